@@ -1,0 +1,70 @@
+#include "composer/harmony.h"
+
+#include <cmath>
+
+namespace orvane {
+
+const std::array<std::string, kChordCount> kChordNames = {"C",  "Dm", "Em",    "F",
+                                                          "G",  "Am", "Bm(b5)"};
+
+void Harmony::InitScale() {
+    MajorScale = {0, 2, 4, 5, 7, 9, 11};
+    // Rows are degrees, columns scale modes: major, five tones, six tones. The
+    // repeats are meant: two neighbouring bands then play the same note.
+    MelodyScales = {{{0, 0, 0}, {2, 2, 2}, {4, 4, 3}, {5, 7, 4}, {7, 7, 7}, {9, 9, 9}, {11, 9, 9}}};
+}
+
+void Harmony::SetChordTones(int degree) {
+    static constexpr std::array<std::array<int, 3>, 7> kTones = {
+        {{0, 4, 7}, {2, 5, 9}, {4, 7, 11}, {5, 9, 12}, {7, 11, 14}, {9, 12, 16}, {11, 14, 17}}};
+    if (degree < 0 || degree >= kChordCount) return;
+    ChordTones = kTones[static_cast<size_t>(degree)];
+}
+
+int Harmony::ScaleOffset(int band, int scaleName) const {
+    return MelodyScales[static_cast<size_t>(band % 7)][static_cast<size_t>(scaleName)] +
+           (band / 7) * 12;
+}
+
+void PadMapping::MapPointer(float x, float y) {
+    PointerX = static_cast<int>(std::nearbyint(x));
+    PointerY = static_cast<int>(std::nearbyint(y));
+    const double dx = 200.0 - PointerX;
+    const double dy = 200.0 - PointerY;
+    PointerDistance = static_cast<int>(std::nearbyint(std::sqrt(dx * dx + dy * dy)));
+}
+
+int PadMapping::PointerNote(const Harmony& harmony) const {
+    return kMelodyBaseNote + harmony.ScaleOffset(PointerDistance / 10, ScaleName);
+}
+
+int ChordForAngle(float a) {
+    // Thresholds are single precision, like the angle; a boundary value
+    // belongs to the first row that takes it.
+    auto f = [](double v) { return static_cast<float>(v); };
+    if (a < f(-1.11) && a >= f(-1.57)) return 0;
+    if (a >= f(-1.11) && a <= f(-0.21)) return 1;
+    if (a >= f(-0.21) && a <= f(0.67)) return 2;
+    if (a >= f(0.67) && a <= f(1.57)) return 3;
+    if (a >= f(1.57) && a <= f(2.47)) return 4;
+    if (a >= f(2.47) && a <= f(3.37)) return 5;
+    if (a >= f(3.37) && a <= f(4.27)) return 6;
+    return 0;
+}
+
+void PadMapping::ChordFromPointer(int currentChord) {
+    const int dx = PointerX - 200;
+    const int dy = PointerY - 200;
+    double angle;
+    if (dx == 0) {
+        angle = dy > 0 ? 1.57 : -1.57;
+    } else {
+        angle = std::atan(static_cast<double>(dy) / static_cast<double>(dx));
+        if (dx < 0) angle += 3.14;
+    }
+    PointerAngle = static_cast<float>(angle);
+    const int chosen = PointerDistance <= 40 ? currentChord : ChordForAngle(PointerAngle);
+    if (chosen != currentChord) RequestedChord = chosen;
+}
+
+}  // namespace orvane

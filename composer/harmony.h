@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace orvane {
+
+inline constexpr int kChordCount = 7;
+inline constexpr int kMelodyBaseNote = 48;
+inline constexpr float kPadCentre = 200.0f;
+
+// Labels of the chord degrees 0..6, the seven triads of C major.
+extern const std::array<std::string, kChordCount> kChordNames;
+
+// The fixed harmony tables and the tones of the chord in force.
+class Harmony {
+public:
+    // Fills MajorScale and MelodyScales.
+    void InitScale();
+    // ChordTones := root, third and fifth of `degree`; any other degree changes nothing.
+    void SetChordTones(int degree);
+    // MelodyScales[band mod 7][scaleName] + (band div 7) * 12.
+    int ScaleOffset(int band, int scaleName) const;
+
+    std::array<int, 7> MajorScale{};
+    std::array<std::array<int, 3>, 7> MelodyScales{};  // [degree][scale mode]
+    std::array<int, 3> ChordTones{};
+};
+
+// Where the pointer is on the pad, and what it asks for: the melody note from
+// its distance to the centre, the chord from its direction.
+class PadMapping {
+public:
+    // Rounds the position (halves to even) and measures the distance.
+    void MapPointer(float x, float y);
+    // 48 + the scale offset of the pointer's 10-pixel distance band.
+    int PointerNote(const Harmony& harmony) const;
+    // Sets PointerAngle and, outside the dead zone, may request a new chord.
+    void ChordFromPointer(int currentChord);
+
+    int ScaleName = 0;
+    int PointerX = 0;
+    int PointerY = 0;
+    int PointerDistance = 0;
+    float PointerAngle = 0.0f;
+    int RequestedChord = 0;
+};
+
+// The chord whose sector holds `angle` (radians, clockwise from the right).
+int ChordForAngle(float angle);
+
+}  // namespace orvane

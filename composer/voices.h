@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+
+#include "composer/take.h"
+#include "midi/midi_control.h"
+#include "midi/midi_output.h"
+
+namespace orvane {
+
+struct Voice {
+    int Channel = 0;
+    int Note = 0;
+    int Program = 0;
+    int Velocity = 0;
+    bool Sounding = false;
+};
+
+inline constexpr int kVoiceTableSize = 65;
+inline constexpr int kMelodyChannel = 0;
+// The melody is recorded on channel 1, which no accompaniment voice uses.
+inline constexpr int kMelodySongChannel = 1;
+inline constexpr int kMelodyVelocity = 127;
+
+// The eleven accompaniment voices and the melody: every note the Composer
+// plays leaves through here. Each routine first appends its song line to the
+// take (when recording), then sends its messages on the port.
+class VoiceBank {
+public:
+    VoiceBank(const MidiPort& port, Take& take) : port_(port), take_(take) {}
+
+    void SetVoice(int voice, int channel, int note, int program, int velocity);
+    // Ends a sounding note first, then stores the new note; sends no note on.
+    void SetVoiceNote(int voice, int note);
+    void VoiceNoteOn(int voice);
+    // Sends its note off whether or not the voice was sounding.
+    void VoiceNoteOff(int voice);
+    void MelodyNoteOn();
+    void MelodyNoteOff();
+    // Voices 4..6 take the group A sound of patterns 0..3; any other index
+    // changes nothing.
+    void ApplyPatternVoices(int patternIndex);
+
+    // The due time that the voices' messages carry (a step's deadline).
+    // Melody messages are always due now.
+    void setStepDue(double due) { stepDue_ = due; }
+
+    std::array<Voice, kVoiceTableSize> Voices{};
+    int MelodyInst = 81;
+    int MelodyNote = 0;
+
+private:
+    Voice& voice(int index) { return Voices[static_cast<size_t>(index)]; }
+
+    const MidiPort& port_;
+    Take& take_;
+    double stepDue_ = kDueNow;
+};
+
+}  // namespace orvane

@@ -1,0 +1,129 @@
+#include "midi/builtin_synth.h"
+
+#include <fluidsynth.h>
+
+#include <filesystem>
+
+namespace orvane {
+namespace {
+
+// A period of 64 frames keeps notes sent live within about 2 ms of their
+// moment; seven of them give about 10 ms of output latency.
+constexpr int kPeriodSize = 64;
+constexpr int kPeriods = 7;
+
+void quietLog(int, const char*, void*) {}
+
+void installLogFilter() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+        fluid_set_log_function(level, quietLog, nullptr);
+    }
+}
+
+}  // namespace
+
+BuiltinSynth::BuiltinSynth() {
+    installLogFilter();
+    settings_ = new_fluid_settings();
+    fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
+    fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(settings_, "audio.periods", kPeriods);
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
+    synth_ = new_fluid_synth(settings_);
+}
+
+BuiltinSynth::~BuiltinSynth() {
+    if (driver_) delete_fluid_audio_driver(driver_);
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+}
+
+std::string BuiltinSynth::FindSoundFont(const std::string& configured) {
+    if (!configured.empty()) return configured;
+    namespace fs = std::filesystem;
+    for (const char* candidate : {"/usr/share/sounds/sf2/default-GM.sf2",
+                                  "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                  "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+        std::error_code ec;
+        if (fs::exists(candidate, ec)) return candidate;
+    }
+    return {};
+}
+
+bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
+    if (loaded()) return true;
+    if (!synth_) return false;
+    const std::string path = FindSoundFont(configuredSoundFont);
+    if (path.empty()) return false;
+    ++loadCount_;
+    soundFontId_ = fluid_synth_sfload(synth_, path.c_str(), 1);
+    if (soundFontId_ == FLUID_FAILED) soundFontId_ = -1;
+    return loaded();
+}
+
+bool BuiltinSynth::startAudio(const std::string& driver, const std::string& file) {
+    if (!loaded()) return false;
+    if (driver_) {
+        ++users_;
+        return true;
+    }
+    std::vector<std::string> drivers;
+    if (driver.empty()) {
+        drivers = {"pulseaudio", "alsa"};
+    } else {
+        drivers = {driver};
+    }
+    if (!file.empty()) fluid_settings_setstr(settings_, "audio.file.name", file.c_str());
+    for (const auto& name : drivers) {
+        fluid_settings_setstr(settings_, "audio.driver", name.c_str());
+        driver_ = new_fluid_audio_driver(settings_, synth_);
+        if (driver_) break;
+    }
+    if (!driver_) return false;
+    users_ = 1;
+    return true;
+}
+
+void BuiltinSynth::stopAudio() {
+    if (users_ > 0 && --users_ > 0) return;
+    if (driver_) {
+        delete_fluid_audio_driver(driver_);
+        driver_ = nullptr;
+    }
+    silence();
+}
+
+void BuiltinSynth::send(const ShortMessage& m) {
+    if (!synth_) return;
+    const int ch = m.channel();
+    switch (m.kind()) {
+        case kNoteOff: fluid_synth_noteoff(synth_, ch, m.data1); break;
+        case kNoteOn:
+            if (m.data2 == 0) {
+                fluid_synth_noteoff(synth_, ch, m.data1);
+            } else {
+                fluid_synth_noteon(synth_, ch, m.data1, m.data2);
+            }
+            break;
+        case 0xA0: fluid_synth_key_pressure(synth_, ch, m.data1, m.data2); break;
+        case 0xB0: fluid_synth_cc(synth_, ch, m.data1, m.data2); break;
+        case kProgramChange: fluid_synth_program_change(synth_, ch, m.data1); break;
+        case 0xD0: fluid_synth_channel_pressure(synth_, ch, m.data1); break;
+        case 0xE0: fluid_synth_pitch_bend(synth_, ch, m.data1 | (m.data2 << 7)); break;
+        default: break;
+    }
+}
+
+void BuiltinSynth::silence() {
+    if (!synth_) return;
+    for (int ch = 0; ch < 16; ++ch) fluid_synth_all_sounds_off(synth_, ch);
+}
+
+void BuiltinSynth::render(float* interleaved, int frames) {
+    fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
+}
+
+}  // namespace orvane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/short_message.h"
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
+
+namespace orvane {
+
+// The built-in General MIDI synthesizer: one FluidSynth synth with a GM
+// SoundFont, loaded once per run, and an audio driver that runs only while an
+// output is open. May only be used from the GUI thread (FluidSynth renders on
+// its own audio thread).
+class BuiltinSynth {
+public:
+    BuiltinSynth();
+    ~BuiltinSynth();
+    BuiltinSynth(const BuiltinSynth&) = delete;
+    BuiltinSynth& operator=(const BuiltinSynth&) = delete;
+
+    // The SoundFont to load: `configured` when set, else the first GM
+    // SoundFont of the system that exists; empty when there is none.
+    static std::string FindSoundFont(const std::string& configured);
+
+    // Loads the SoundFont unless one is loaded already. Later calls do nothing,
+    // whatever they ask for.
+    bool ensureLoaded(const std::string& configuredSoundFont);
+    bool loaded() const { return soundFontId_ >= 0; }
+    int loadCount() const { return loadCount_; }
+
+    // Starts the audio driver: `driver` names a FluidSynth driver (empty: try
+    // pulseaudio, then alsa); `file` is the WAV file of the "file" driver.
+    // Counted: every successful start needs one stop.
+    bool startAudio(const std::string& driver, const std::string& file);
+    // When the last user stops, the driver goes and every note is silenced.
+    void stopAudio();
+    bool audioRunning() const { return driver_ != nullptr; }
+
+    void send(const ShortMessage& message);
+    // Ends every sounding note at once and resets the channels.
+    void silence();
+
+    // Renders without an audio driver, for offline use: interleaved stereo.
+    void render(float* interleaved, int frames);
+    int sampleRate() const { return sampleRate_; }
+    fluid_synth_t* synth() const { return synth_; }
+
+private:
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    fluid_audio_driver_t* driver_ = nullptr;
+    int soundFontId_ = -1;
+    int loadCount_ = 0;
+    int users_ = 0;
+    int sampleRate_ = 44100;
+};
+
+}  // namespace orvane

@@ -1,0 +1,50 @@
+#include "midi/default_midi_system.h"
+
+#include "settings/settings_values.h"
+
+namespace orvane {
+namespace {
+
+class BuiltinOutput final : public MidiOutput {
+public:
+    explicit BuiltinOutput(BuiltinSynth& synth) : synth_(synth) {}
+    ~BuiltinOutput() override { synth_.stopAudio(); }
+    void send(std::int32_t word, double) override {
+        if (const auto m = UnpackShortMessage(word)) synth_.send(*m);
+    }
+
+private:
+    BuiltinSynth& synth_;
+};
+
+}  // namespace
+
+DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings)
+    : DefaultMidiSystem(settings, std::make_unique<RtMidiPorts>()) {}
+
+DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings,
+                                     std::unique_ptr<SystemPorts> ports)
+    : settings_(settings), synth_(std::make_unique<BuiltinSynth>()), ports_(std::move(ports)) {}
+
+DefaultMidiSystem::~DefaultMidiSystem() = default;
+
+int DefaultMidiSystem::deviceCount() { return 1 + static_cast<int>(ports_->portNames().size()); }
+
+std::string DefaultMidiSystem::deviceName(int index) {
+    if (index == 0) return kBuiltinName;
+    const auto names = ports_->portNames();
+    if (index < 1 || index > static_cast<int>(names.size())) return {};
+    return names[static_cast<size_t>(index - 1)];
+}
+
+std::unique_ptr<MidiOutput> DefaultMidiSystem::open(int device) {
+    if (device == -1 || device == 0) {
+        const SynthSettings s = ReadSynthSettings(settings_);
+        if (!synth_->ensureLoaded(s.soundFont)) return nullptr;
+        if (!synth_->startAudio(s.audioDriver, s.audioFile)) return nullptr;
+        return std::make_unique<BuiltinOutput>(*synth_);
+    }
+    return ports_->open(device - 1);
+}
+
+}  // namespace orvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace orvane {
+
+// A message's due time is a Clock reading; kDueNow asks for "as soon as can be".
+inline constexpr double kDueNow = -std::numeric_limits<double>::infinity();
+
+// One open MIDI output. Closing is destroying it.
+class MidiOutput {
+public:
+    virtual ~MidiOutput() = default;
+    // Sends one packed short message. Words that are not valid channel
+    // messages are dropped. May only be called from the GUI thread.
+    virtual void send(std::int32_t word, double due) = 0;
+};
+
+// The MIDI output devices of the system, by device number (-1 the default one).
+class MidiSystem {
+public:
+    virtual ~MidiSystem() = default;
+    virtual int deviceCount() = 0;
+    virtual std::string deviceName(int index) = 0;
+    // nullptr when the device cannot be opened.
+    virtual std::unique_ptr<MidiOutput> open(int device) = 0;
+};
+
+}  // namespace orvane

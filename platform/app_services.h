@@ -1,0 +1,18 @@
+#pragma once
+
+#include "midi/midi_control.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/settings_store.h"
+
+namespace orvane {
+
+// What every window of the program shares: one of each, made by main().
+struct AppServices {
+    SettingsStore& settings;
+    modMidiControl& midi;
+    const Clock& clock;
+    EventPump& pump;
+};
+
+}  // namespace orvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+enum class MessageButtons { Ok, YesNo };
+enum class MessageIcon { None, Information, Critical };
+enum class MessageResult { Ok, Yes, No };
+
+struct FileFilter {
+    std::string description;  // e.g. "OVS File(*.ovs)"
+    std::string pattern;      // e.g. "*.ovs"
+};
+
+// Modal dialogs of one owner window. Every call waits until the dialog closes.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // An empty title means the program's own title.
+    virtual MessageResult messageBox(const std::string& text, MessageButtons buttons,
+                                     MessageIcon icon, const std::string& title) = 0;
+    // The chosen existing file, or empty when cancelled.
+    virtual std::string openFile(const FileFilter& filter, const std::string& initialFolder,
+                                 const std::string& title) = 0;
+    // The chosen path (asks before replacing an existing file; adds
+    // `defaultSuffix` to a name typed without one), or empty when cancelled.
+    virtual std::string saveFile(const FileFilter& filter, const std::string& initialFolder,
+                                 const std::string& title, const std::string& defaultSuffix) = 0;
+
+    MessageResult message(const std::string& text) {
+        return messageBox(text, MessageButtons::Ok, MessageIcon::None, {});
+    }
+};
+
+}  // namespace orvane

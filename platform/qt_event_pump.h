@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/event_pump.h"
+
+class QSocketNotifier;
+
+namespace orvane {
+
+// Qt's event loop as an EventPump. Waiting uses a timerfd on CLOCK_MONOTONIC
+// (the SteadyClock's clock) watched by the event dispatcher, so a wait ends
+// within tens of microseconds of its deadline without spinning.
+// May only be used on the GUI thread.
+class QtEventPump final : public EventPump {
+public:
+    QtEventPump();
+    ~QtEventPump() override;
+    void yield() override;
+    void waitUntil(double deadline) override;
+
+private:
+    int timerFd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,31 @@
+#include "settings/settings_values.h"
+
+#include "platform/number_text.h"
+
+namespace orvane {
+
+int ReadMelodyInst(const SettingsStore& store) {
+    const auto value = ParseWholeNumber(store.readSetting("ORVANE", "SETTING", "INST", "81"));
+    return value && *value >= 0 && *value <= 127 ? *value : kDefaultMelodyInst;
+}
+
+void WriteMelodyInst(SettingsStore& store, int program) {
+    store.writeSetting("ORVANE", "SETTING", "INST", std::to_string(program));
+}
+
+int ReadDeviceId(const SettingsStore& store) {
+    return ParseWholeNumber(store.readSetting("Orvane", "MIDI", "DEVICEID", "-1"))
+        .value_or(kMapperDevice);
+}
+
+void WriteDeviceId(SettingsStore& store, int device) {
+    store.writeSetting("Orvane", "MIDI", "DEVICEID", std::to_string(device));
+}
+
+SynthSettings ReadSynthSettings(const SettingsStore& store) {
+    return {store.readSetting("Orvane", "SYNTH", "SOUNDFONT", ""),
+            store.readSetting("Orvane", "SYNTH", "AUDIODRIVER", ""),
+            store.readSetting("Orvane", "SYNTH", "AUDIOFILE", "")};
+}
+
+}  // namespace orvane

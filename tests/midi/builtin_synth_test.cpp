@@ -1,0 +1,122 @@
+#include "midi/builtin_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <fluidsynth.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <vector>
+
+#include "midi/default_midi_system.h"
+#include "tests/support/memory_settings.h"
+
+namespace orvane {
+namespace {
+
+std::vector<float> renderMono(BuiltinSynth& synth, double seconds) {
+    const int frames = static_cast<int>(seconds * synth.sampleRate());
+    std::vector<float> stereo(static_cast<size_t>(frames) * 2);
+    synth.render(stereo.data(), frames);
+    std::vector<float> mono(static_cast<size_t>(frames));
+    for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+    return mono;
+}
+
+double rms(const std::vector<float>& x) {
+    double sum = 0;
+    for (float v : x) sum += double(v) * v;
+    return std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+// The fundamental by the cumulative mean normalised difference function: the
+// first lag whose difference dips below the threshold, refined by a parabola.
+double fundamentalHz(const std::vector<float>& x, int rate) {
+    const int maxLag = rate / 40;
+    const size_t window = x.size() - static_cast<size_t>(maxLag);
+    std::vector<double> d(static_cast<size_t>(maxLag) + 1, 0.0);
+    for (int lag = 1; lag <= maxLag; ++lag) {
+        double sum = 0;
+        for (size_t i = 0; i < window; ++i) {
+            const double diff = double(x[i]) - x[i + static_cast<size_t>(lag)];
+            sum += diff * diff;
+        }
+        d[static_cast<size_t>(lag)] = sum;
+    }
+    std::vector<double> cmnd(d.size(), 1.0);
+    double running = 0;
+    for (size_t lag = 1; lag < d.size(); ++lag) {
+        running += d[lag];
+        cmnd[lag] = running > 0 ? d[lag] * static_cast<double>(lag) / running : 1.0;
+    }
+    for (size_t lag = 2; lag + 1 < cmnd.size(); ++lag) {
+        if (cmnd[lag] < 0.2) {
+            while (lag + 1 < cmnd.size() && cmnd[lag + 1] < cmnd[lag]) ++lag;
+            const double a = cmnd[lag - 1], b = cmnd[lag], c = cmnd[lag + 1];
+            const double shift = (a - c) / (2 * (a - 2 * b + c));
+            return rate / (static_cast<double>(lag) + shift);
+        }
+    }
+    return 0;
+}
+
+TEST(BuiltinSynth, AMelodyNoteSoundsAtItsPitch) {
+    BuiltinSynth synth;
+    ASSERT_TRUE(synth.ensureLoaded("")) << "no General MIDI SoundFont installed";
+    for (int note : {48, 60, 72, 84}) {
+        synth.send(*UnpackShortMessage(PackShortMessage(kProgramChange, 0, 81, 0)));
+        synth.send(*UnpackShortMessage(PackShortMessage(kNoteOn, 0, note, 127)));
+        const auto audio = renderMono(synth, 0.6);
+        synth.send(*UnpackShortMessage(PackShortMessage(kNoteOff, 0, note, 0)));
+        renderMono(synth, 1.0);  // let it die away before the next note
+
+        const std::vector<float> steady(audio.begin() + synth.sampleRate() / 5, audio.end());
+        EXPECT_GT(rms(steady), 0.01) << "note " << note << " is silent";
+        const double expected = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        EXPECT_NEAR(fundamentalHz(steady, synth.sampleRate()), expected, expected * 0.01)
+            << "note " << note;
+    }
+}
+
+TEST(BuiltinSynth, SilenceEndsEverySoundingNoteAtOnce) {
+    BuiltinSynth synth;
+    ASSERT_TRUE(synth.ensureLoaded(""));
+    synth.send(*UnpackShortMessage(PackShortMessage(kNoteOn, 0, 60, 127)));
+    synth.send(*UnpackShortMessage(PackShortMessage(kNoteOn, 9, 49, 127)));
+    EXPECT_GT(rms(renderMono(synth, 0.2)), 0.01);
+    EXPECT_GT(fluid_synth_get_active_voice_count(synth.synth()), 0);
+    synth.silence();
+    renderMono(synth, 0.01);
+    EXPECT_EQ(fluid_synth_get_active_voice_count(synth.synth()), 0);
+}
+
+TEST(BuiltinSynth, TheSoundFontIsLoadedOncePerRun) {
+    QTemporaryDir dir;
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/out.wav").toStdString());
+    DefaultMidiSystem system(settings);
+    for (int device : {-1, 0, -1}) {
+        auto out = system.open(device);
+        ASSERT_NE(out, nullptr) << device;
+        EXPECT_TRUE(system.builtinSynth().audioRunning());
+        out.reset();
+        EXPECT_FALSE(system.builtinSynth().audioRunning());
+    }
+    EXPECT_EQ(system.builtinSynth().loadCount(), 1);
+}
+
+TEST(BuiltinSynth, AMissingSoundFontOrDriverFailsTheOpen) {
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "SOUNDFONT", "/nonexistent/none.sf2");
+    DefaultMidiSystem missingFont(settings);
+    EXPECT_EQ(missingFont.open(-1), nullptr);
+
+    test::MemorySettings noDriver;
+    noDriver.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "nosuchdriver");
+    DefaultMidiSystem system(noDriver);
+    EXPECT_EQ(system.open(-1), nullptr);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "settings/ini_settings_store.h"
+#include "settings/settings_values.h"
+
+namespace orvane {
+namespace {
+
+class IniSettingsTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    IniSettingsStore store{dir.path().toStdString()};
+};
+
+TEST_F(IniSettingsTest, AbsentValuesReadAsTheirDefaults) {
+    EXPECT_EQ(store.readSetting("ORVANE", "SETTING", "INST", "81"), "81");
+    EXPECT_EQ(ReadMelodyInst(store), 81);
+    EXPECT_EQ(ReadDeviceId(store), -1);
+    EXPECT_EQ(store.readSetting("ORVANE", "UPDATE", "LASTCHECK", "0"), "0");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(store.filePath("Orvane"))))
+        << "reading must not store anything";
+}
+
+TEST_F(IniSettingsTest, NamesCompareWithoutRegardToCase) {
+    store.writeSetting("ORVANE", "MIDI", "DEVICEID", "2");
+    EXPECT_EQ(store.readSetting("Orvane", "midi", "DeviceId", "-1"), "2");
+    store.writeSetting("orvane", "Midi", "deviceid", "3");
+    EXPECT_EQ(store.readSetting("ORVANE", "MIDI", "DEVICEID", "-1"), "3");
+}
+
+TEST_F(IniSettingsTest, WritesAnEditableIniFileAtOnce) {
+    WriteMelodyInst(store, 5);
+    WriteDeviceId(store, -1);
+    QFile file(QString::fromStdString(store.filePath("ORVANE")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("[SETTING]\nINST=5")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[MIDI]\nDEVICEID=-1")) << text.toStdString();
+    EXPECT_TRUE(file.fileName().endsWith("/orvane/orvane.ini"));
+    // Another store on the same folder sees it: nothing is cached.
+    IniSettingsStore other(dir.path().toStdString());
+    EXPECT_EQ(ReadMelodyInst(other), 5);
+}
+
+TEST_F(IniSettingsTest, UnusableTextsReadAsTheDefaults) {
+    struct Case {
+        const char* text;
+        int inst;
+        int device;
+    } cases[] = {
+        {"0", 0, 0},      {"127", 127, 127}, {"128", 81, 128}, {"-1", 81, -1},  {"abc", 81, -1},
+        {"12.5", 81, -1}, {"", 81, -1},      {" 7 ", 7, 7},    {"2x", 81, -1},
+    };
+    for (const auto& c : cases) {
+        store.writeSetting("ORVANE", "SETTING", "INST", c.text);
+        store.writeSetting("ORVANE", "MIDI", "DEVICEID", c.text);
+        EXPECT_EQ(ReadMelodyInst(store), c.inst) << '"' << c.text << '"';
+        EXPECT_EQ(ReadDeviceId(store), c.device) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(IniSettingsTest, SynthSettingsComeFromTheSynthSection) {
+    store.writeSetting("Orvane", "SYNTH", "SOUNDFONT", "/x/y.sf2");
+    store.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    store.writeSetting("Orvane", "SYNTH", "AUDIOFILE", "/tmp/a.wav");
+    const SynthSettings s = ReadSynthSettings(store);
+    EXPECT_EQ(s.soundFont, "/x/y.sf2");
+    EXPECT_EQ(s.audioDriver, "file");
+    EXPECT_EQ(s.audioFile, "/tmp/a.wav");
+}
+
+}  // namespace
+}  // namespace orvane
