@@ -9,7 +9,7 @@ kind=${1:-app}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
-    g++ cmake pkg-config ca-certificates
+    g++ make cmake pkg-config ca-certificates
     qt6-base-dev libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
