@@ -14,7 +14,7 @@ packages=(
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
 if [ "$kind" = test ]; then
-    packages+=(googletest libgtest-dev python3)
+    packages+=(googletest libgtest-dev libgmock-dev python3)
 fi
 
 missing=()
