@@ -6,8 +6,20 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+// Sanitizer settings live in the binaries so that every way of running a test
+// gets them. Caches that system libraries keep for the process's life are not
+// leaks of ours.
+extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libglib\nleak:libgobject\nleak:libdbus\n"
+           "leak:libQt6Gui\nleak:libQt6Core\n";
+}
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("ORVANE_SOURCE_DATA", ORVANE_SOURCE_DATA_DIR, 0);
+    setenv("ORVANE_TEST_DATA", ORVANE_TEST_DATA_DIR, 0);
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
