@@ -1,0 +1,140 @@
+#include "dialogs/frm_option.h"
+
+#include <QComboBox>
+#include <QPainter>
+#include <QPushButton>
+
+#include "dialogs/instrument_names.h"
+#include "dialogs/sound_settings.h"
+#include "dialogs/window_layout.h"
+
+namespace orvane {
+namespace {
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kGrey{192, 192, 192};
+constexpr Rgb kLegendBack{230, 255, 255};
+constexpr Rgb kTitleBar{32, 160, 160};
+constexpr const char* kFont = "MS UI Gothic";
+
+void printAt(Surface& s, double x, double y, const char* text) {
+    s.setCurrent(x, y);
+    s.print(text);
+}
+
+// A value that is no item of the list selects nothing; OK then keeps it.
+void selectIfListed(QComboBox& list, int index) {
+    list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
+}
+
+}  // namespace
+
+void DrawOptionFrame(Surface& s) {
+    s.clear();
+    s.box(0, 0, 319, 239, kBlack);
+    s.box(1, 1, 318, 238, kGrey);
+    s.setForeColor(kBlack);
+    printAt(s, 20, 40, "主旋律の楽器");
+    printAt(s, 20, 176, "モード");
+    s.filledBox(108, 60, 300, 158, kLegendBack);
+    static const char* const legend[] = {
+        "1～ : 鍵盤楽器  9～ : 半音階打楽器",
+        "16～ : オルガン  25～ : ギター/ベース",
+        "41～ : ストリングス/オーケストラ",
+        "49～ : アンサンブル 57～ : 金管楽器",
+        "65～ : 木管楽器 81～ : シンセサウンド",
+        "105～ : 民族楽器 113～ : 打楽器",
+        "121～ : 効果音",
+    };
+    int y = 60;
+    for (const char* line : legend) {
+        printAt(s, 108, y, line);
+        y += 14;
+    }
+}
+
+void DrawLoadingBar(Surface& s, int n) {
+    s.filledBox(2, 2, 2 + 315.0 * n / 127.0, 20, kTitleBar);
+    s.setForeColor(kWhite);
+    printAt(s, 6, 6, "LOADING...");
+}
+
+void DrawOptionTitle(Surface& s) {
+    s.filledBox(2, 2, 317, 20, kTitleBar);
+    s.setForeColor(kWhite);
+    printAt(s, 6, 6, "OPTION");
+    printAt(s, 7, 6, "OPTION");  // printed twice, a pixel apart, to thicken it
+}
+
+frmOption::frmOption(OptionChoice current, OptionServices services, QWidget* parent)
+    : QDialog(parent), services_(std::move(services)), choice_(current), surface_(320, 240) {
+    // A dialog with a parent is transient for it, which keeps it off the task bar.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(320, 240);
+    setFont(WindowFont(kFont, 9));
+    surface_.setFont(kFont, 9);
+
+    cmbInst = new QComboBox(this);
+    cmbInst->setObjectName("cmbInst");
+    cmbInst->setGeometry(108, 36, 193, 20);
+    cmbMode = new QComboBox(this);
+    cmbMode->setObjectName("cmbMode");
+    cmbMode->setGeometry(108, 176, 193, 20);
+    cmdSetupSND = new QPushButton(QString::fromUtf8("Soundのセットアップ"), this);
+    cmdSetupSND->setObjectName("cmdSetupSND");
+    cmdSetupSND->setGeometry(16, 208, 193, 25);
+    // Enter must not start another program by surprise.
+    cmdSetupSND->setAutoDefault(false);
+    cmdOK = new QPushButton("OK", this);
+    cmdOK->setObjectName("cmdOK");
+    cmdOK->setGeometry(212, 208, 101, 25);
+    connect(cmdOK, &QPushButton::clicked, this, [this] { handBack(); });
+    connect(cmdSetupSND, &QPushButton::clicked, this,
+            [this] { StartSoundSettings(services_.shell, services_.dialogs); });
+
+    load();
+    CentreOnScreen(*this);
+}
+
+void frmOption::load() {
+    DrawOptionFrame(surface_);
+    const std::string path = services_.programFolder + "/" + kInstrumentNameFile;
+    const InstrumentNames read = ReadInstrumentNames(path);
+    for (int n = 0; n < kProgramCount; ++n) {
+        cmbInst->addItem(QString::fromStdString(read.names[static_cast<size_t>(n)]));
+        DrawLoadingBar(surface_, n);
+        if (isVisible()) repaint();
+    }
+    DrawOptionTitle(surface_);
+    selectIfListed(*cmbInst, choice_.MelodyInst);
+    cmbMode->addItems({QString::fromUtf8("スタンダード"), QString::fromUtf8("ロック"),
+                       QString::fromUtf8("ジャズ")});
+    selectIfListed(*cmbMode, choice_.ScaleName);
+
+    const std::string problem = InstrumentNamesProblem(read, path);
+    if (!problem.empty()) {
+        services_.dialogs.messageBox(problem, MessageButtons::Ok, MessageIcon::Critical, {});
+    }
+}
+
+void frmOption::handBack() {
+    if (cmbInst->currentIndex() >= 0) choice_.MelodyInst = cmbInst->currentIndex();
+    if (cmbMode->currentIndex() >= 0) choice_.ScaleName = cmbMode->currentIndex();
+    accept();
+}
+
+void frmOption::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, surface_.image());
+}
+
+void ShowOptionDialog(int& melodyInst, int& scaleName, const OptionServices& services,
+                      QWidget* parent) {
+    frmOption dialog({melodyInst, scaleName}, services, parent);
+    dialog.exec();
+    melodyInst = dialog.choice().MelodyInst;
+    scaleName = dialog.choice().ScaleName;
+}
+
+}  // namespace orvane

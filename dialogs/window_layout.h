@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/surface.h"
+
+namespace orvane {
+
+// The font of a window's controls, by the name its layout asks for. Points
+// count at 96 pixels per inch, as the layouts' pixel sizes assume.
+inline QFont WindowFont(const std::string& name, double points, bool italic = false) {
+    QFont font(MapFontFamily(name));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
+    font.setItalic(italic);
+    return font;
+}
+
+// Without a window manager a window opens at (0, 0), so windows that are to
+// be centred place themselves.
+inline void CentreOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen) window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
+}  // namespace orvane

@@ -1,0 +1,141 @@
+#include "dialogs/frm_config.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "midi/capture_midi.h"
+#include "midi/default_midi_system.h"
+#include "tests/support/memory_settings.h"
+#include "tests/support/virtual_clock.h"
+
+namespace orvane {
+namespace {
+
+// ALSA ports as RtMidi would list them.
+class FakePorts final : public SystemPorts {
+  public:
+    std::vector<std::string> portNames() override {
+        return {"Midi Through:0", "USB Keys:0", "Synth:1"};
+    }
+    std::unique_ptr<MidiOutput> open(int) override { return nullptr; }
+};
+
+class FrmConfigTest : public testing::Test {
+  protected:
+    std::string saved() const { return settings.readSetting("Orvane", "MIDI", "DEVICEID", "none"); }
+    static QComboBox* list(frmConfig& d) { return d.findChild<QComboBox*>("cmbMidiDevice"); }
+    static QPushButton* ok(frmConfig& d) { return d.findChild<QPushButton*>("cmdOK"); }
+
+    test::MemorySettings settings;
+    DefaultMidiSystem system{settings, std::make_unique<FakePorts>()};
+};
+
+TEST_F(FrmConfigTest, ListsTheBuiltInSynthesizerFirstThenThePorts) {
+    frmConfig dialog(system, settings);
+    QStringList names;
+    for (int i = 0; i < list(dialog)->count(); ++i) names << list(dialog)->itemText(i);
+    EXPECT_EQ(names, (QStringList{DefaultMidiSystem::kBuiltinName, "Midi Through:0", "USB Keys:0",
+                                  "Synth:1"}));
+    EXPECT_FALSE(list(dialog)->isEditable());
+    EXPECT_EQ(dialog.windowTitle(), "Config");
+    EXPECT_EQ(dialog.size(), QSize(462, 115));
+}
+
+struct Preselection {
+    const char* saved;  // nullptr: nothing saved
+    int selected;
+};
+void PrintTo(const Preselection& p, std::ostream* os) {
+    *os << "saved " << (p.saved ? p.saved : "nothing");
+}
+
+class FrmConfigPreselection : public FrmConfigTest,
+                              public testing::WithParamInterface<Preselection> {};
+
+TEST_P(FrmConfigPreselection, SelectsTheSavedDeviceOrTheBuiltInSynthesizer) {
+    if (GetParam().saved) settings.writeSetting("ORVANE", "MIDI", "DEVICEID", GetParam().saved);
+    frmConfig dialog(system, settings);
+    EXPECT_EQ(list(dialog)->currentIndex(), GetParam().selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saved, FrmConfigPreselection,
+                         testing::Values(Preselection{nullptr, 0},  // first run
+                                         Preselection{"-1", 0},     // the default device
+                                         Preselection{"2", 2}, Preselection{"3", 3},
+                                         Preselection{"4", 0},  // a port gone since
+                                         Preselection{"-7", 0}, Preselection{"x", 0}));
+
+TEST_F(FrmConfigTest, SettingSavesTheSelectedEntryAndCloses) {
+    frmConfig dialog(system, settings);
+    dialog.show();
+    list(dialog)->setCurrentIndex(2);
+    QTest::mouseClick(ok(dialog), Qt::LeftButton);
+    EXPECT_EQ(saved(), "2");
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(FrmConfigTest, AFirstRunSavesTheBuiltInSynthesizerAsDeviceZero) {
+    frmConfig dialog(system, settings);
+    dialog.show();
+    QTest::mouseClick(ok(dialog), Qt::LeftButton);
+    EXPECT_EQ(saved(), "0");
+}
+
+TEST_F(FrmConfigTest, EnterPressesSetting) {
+    settings.writeSetting("Orvane", "MIDI", "DEVICEID", "3");
+    frmConfig dialog(system, settings);
+    dialog.show();
+    list(dialog)->setFocus();
+    QTest::keyClick(list(dialog), Qt::Key_Return);
+    EXPECT_EQ(saved(), "3");
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(FrmConfigTest, ClosingWithoutSettingSavesNothing) {
+    for (auto close : {+[](frmConfig& d) { d.close(); },
+                       +[](frmConfig& d) { QTest::keyClick(&d, Qt::Key_Escape); }}) {
+        frmConfig dialog(system, settings);
+        dialog.show();
+        list(dialog)->setCurrentIndex(1);
+        close(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(saved(), "none");
+    }
+}
+
+TEST(FrmConfig, WithNoDevicesNothingIsSelectedAndSettingSavesTheDefaultDevice) {
+    test::VirtualClock clock;
+    test::MemorySettings settings;
+    CaptureMidiSystem none(clock, {});
+    frmConfig dialog(none, settings);
+    dialog.show();
+    EXPECT_EQ(dialog.findChild<QComboBox*>("cmbMidiDevice")->currentIndex(), -1);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+    EXPECT_EQ(settings.readSetting("Orvane", "MIDI", "DEVICEID", ""), "-1");
+}
+
+TEST_F(FrmConfigTest, ShowConfigDialogWaitsUntilTheDialogCloses) {
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no modal dialog";
+            return QCoreApplication::exit();
+        }
+        sawDialog = true;
+        dialog->findChild<QComboBox*>("cmbMidiDevice")->setCurrentIndex(1);
+        dialog->findChild<QPushButton*>("cmdOK")->click();
+    });
+    ShowConfigDialog(system, settings, nullptr);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(saved(), "1");
+}
+
+}  // namespace
+}  // namespace orvane
