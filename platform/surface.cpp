@@ -144,4 +144,8 @@ void Surface::drawImage(const QImage& source, int sx, int sy, int w, int h, int 
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+void Surface::blendImage(const QImage& source, int sx, int sy, int w, int h, int dx, int dy) {
+    painter().drawImage(QPoint(dx, dy), source, QRect(sx, sy, w, h));
+}
+
 }  // namespace orvane

@@ -57,6 +57,10 @@ public:
     int textHeight(const std::string& text) const;
     void copyFrom(const Surface& source, int sx, int sy, int w, int h, int dx, int dy);
     void drawImage(const QImage& source, int sx, int sy, int w, int h, int dx, int dy);
+    // Draws the rectangle over the surface by the source's alpha: where the
+    // source is transparent the surface keeps its pixels, where it is opaque
+    // the source's pixels replace them.
+    void blendImage(const QImage& source, int sx, int sy, int w, int h, int dx, int dy);
 
     // The pixels as they stand; ends any drawing in progress.
     const QImage& image() const;

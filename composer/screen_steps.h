@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/surface.h"
+
+// The single drawing steps of the Composer screen, each on a given surface.
+// The screen runs them in order for a plain frame, and runs the same calls to
+// build its cached layers, so cached and plain frames share every pixel.
+namespace orvane::screen {
+
+inline constexpr int kWidth = 600;
+inline constexpr int kHeight = 400;
+// Columns 0..399 are the pad; the panel box covers 400..599.
+inline constexpr int kPadWidth = 400;
+inline constexpr double kCentre = 200.0;
+inline constexpr int kChords = 7;
+inline constexpr int kButtons = 6;
+inline constexpr int kCrossArm = 5;
+
+inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kCircleGrey{200, 200, 200};
+inline constexpr Rgb kNameGrey{200, 200, 200};
+inline constexpr Rgb kSpokeLight{220, 220, 220};
+inline constexpr Rgb kSpokeDark{170, 170, 170};
+inline constexpr Rgb kRingBlue{128, 128, 255};
+inline constexpr Rgb kRingRed{255, 0, 0};
+inline constexpr Rgb kPointerBlue{128, 128, 255};
+
+inline const std::string kPanelFont = "Arial Black";
+inline const std::string kButtonFont = "Arial";
+inline constexpr double kButtonFontSize = 9;
+
+using ChordNameList = std::array<std::string, kChords>;
+
+// The three pictures whose rectangles the screen copies: the pad's centre,
+// the lamp sheet (on / off columns; MIDI, REC, PLAY rows) and the button
+// sheet (plain above, highlighted below).
+struct Pictures {
+    QImage centre;   // 100 x 100
+    QImage lamps;    // 64 x 96
+    QImage buttons;  // 88 x 64
+};
+
+// Whole number nearest to v, halves to the even neighbour.
+int RoundHalfEven(double v);
+
+// Degrees to radians the way the program has always turned them: with 3.14.
+double Radians(double degrees);
+
+// Angles of the i-th name spoke and of the darker spoke 26 degrees after it,
+// in radians, held in single precision.
+float NameSpokeAngle(int i);
+float DarkSpokeAngle(int i);
+
+// Inner radius of the 10-pixel distance band that holds the pointer.
+int PitchBand(int pointerDistance);
+
+// The whole-degree angle of a chord's place on the ring (not brought into 0..360).
+int ChordDegrees(int chord);
+
+// One frame's easing of the chord marker towards the chord in force.
+int EaseMarker(int markerAngle, int currentChord);
+
+// The chords whose sectors are highlighted after `currentChord`, as bits 0..6.
+std::uint8_t RecommendedChords(int currentChord);
+
+// The text at the top-left of which a chord name is printed, for the font and
+// size in force on `s`.
+struct TextPlace {
+    double x = 0, y = 0;
+};
+TextPlace ChordNamePlace(const Surface& s, int spoke, const std::string& name);
+
+void DrawPadBackground(Surface& s, const Pictures& pictures);  // white, centre, grey circles
+void DrawPitchRing(Surface& s, int band);
+void DrawCrossHair(Surface& s, int x, int y);  // in the foreground colour
+void DrawNameSpoke(Surface& s, int i);
+void DrawDarkSpoke(Surface& s, int i);
+// Prints the name of spoke i in the font name in force, at size 10, grey.
+void DrawSpokeName(Surface& s, int i, const ChordNameList& names);
+void DrawSpokesAndNames(Surface& s, const ChordNameList& names);
+void DrawPointerLine(Surface& s, float pointerAngle);
+void DrawMarker(Surface& s, int markerAngle);
+void DrawPanelBox(Surface& s);
+void DrawChordLabel(Surface& s);
+// The chord in force in a shade of red chosen by r in [0, 1).
+void DrawCurrentChordName(Surface& s, const std::string& name, double r);
+void DrawHighlight(Surface& s, int chord);
+void DrawHighlights(Surface& s, std::uint8_t chords);
+
+// The three panel lines: label in black at size 12, then its value.
+struct PanelLine {
+    const char* label;
+    int labelY;
+    int valueX, valueY;
+    double size;
+};
+inline constexpr std::array<PanelLine, 3> kPanelLines{{
+    {"TEMPO", 60, 480, 55, 22},
+    {"PATTERN", 110, 490, 105, 16},
+    {"COUNT", 160, 490, 155, 14},
+}};
+void DrawPanelLabel(Surface& s, const PanelLine& line);
+void DrawPanelValue(Surface& s, const PanelLine& line, const std::string& value);
+
+struct LampFlags {
+    bool midiIsOpen = false, recording = false, playing = false;
+};
+void DrawLamps(Surface& s, const Pictures& pictures, LampFlags flags);
+
+inline constexpr std::array<const char*, kButtons> kButtonLabels{"START", "REC MODE", "STOP",
+                                                                 "HELP",  "OPTION",   "MIDI RESET"};
+int ButtonTop(int k);  // button k = 1..6
+void DrawButtons(Surface& window, const Pictures& pictures, int hoverButton);
+
+}  // namespace orvane::screen
