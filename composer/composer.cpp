@@ -1,11 +1,45 @@
 #include "composer/composer.h"
 
+#include <algorithm>
+
+#include "composer/song_file.h"
 #include "settings/settings_values.h"
 
 namespace orvane {
+namespace {
+
+constexpr float kFrameLength = 0.01f;
+
+// Seconds per step: one beat is eight steps. Divided in double precision and
+// kept in single precision, so every deadline moves by the same amount.
+float StepLengthFor(int tempo) {
+    return static_cast<float>(60.0 / tempo / 8);
+}
+
+// Clears a flag when the scope ends, however it ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+int ButtonAt(float x, float y) {
+    if (!(x > 512 && y > 200 && y < 392)) return kNoButton;
+    return 1 + static_cast<int>((y - 200) / 32);
+}
 
 Composer::Composer(ComposerServices services)
-    : take(services.decimalPoint), voices(midiPort, take), services_(std::move(services)) {}
+    : take(services.decimalPoint),
+      voices(midiPort, take),
+      patterns(voices, harmony),
+      services_(std::move(services)) {}
 
 void Composer::Load() {
     InitComposerTables();
@@ -25,11 +59,177 @@ void Composer::InitComposerTables() {
     voices.SetVoice(10, 6, 39, 39, 96);
     PatternIndex = 0;
     Tempo = 120;
+    patterns.LoadPatterns(services_.dataFolder);
 }
 
 void Composer::openIfClosed() {
     if (!services_.midi.MidiIsOpen()) services_.midi.OpenMidiPort(midiPort, services_.dialogs);
 }
+
+// ---- The performance loop -------------------------------------------------
+
+void Composer::StartFreeMode() {
+    start(false);
+}
+
+void Composer::StartRecordMode() {
+    start(true);
+}
+
+void Composer::start(bool record) {
+    if (Closed) return;
+    beginPerformance(record);
+    // A start delivered by the running loop's own yields has reset that loop's
+    // state; running a second loop inside it would keep the first one on the
+    // stack, to play again once the second ends.
+    if (loopRunning_) return;
+    runLoop();
+}
+
+void Composer::beginPerformance(bool record) {
+    openIfClosed();
+    FrameLength = kFrameLength;
+    NextFrameTime = services_.clock.now() + FrameLength;
+    StopRequested = false;
+    StepLength = StepLengthFor(Tempo);
+    // Step 1 falls due as soon as the clock passes this reading.
+    NextStepTime = services_.clock.now();
+    Playing = true;
+    if (record) take.Recording = true;
+    harmony.SetChordTones(CurrentChord);
+    playStep(0, NextStepTime);
+    Step = 0;
+    // Emptied after step 0 has played: a take never holds step 0's notes.
+    if (record) take.Empty();
+    StartTime = services_.clock.now();
+    take.ElapsedSeconds = elapsedSince(services_.clock.now());
+}
+
+void Composer::runLoop() {
+    FlagScope running(loopRunning_);
+    EventPump& pump = services_.pump;
+    const Clock& clock = services_.clock;
+    for (;;) {
+        pump.yield();
+        for (;;) {
+            pollStep();
+            pump.yield();
+            const double now = clock.now();
+            if (now > NextFrameTime) break;
+            // Nothing due: sleep until the nearer deadline or the next event.
+            if (!(now > NextStepTime)) pump.waitUntil(std::min(NextStepTime, NextFrameTime));
+        }
+        NextFrameTime += FrameLength;
+        if (StopRequested) break;
+        take.ElapsedSeconds = elapsedSince(clock.now());
+        draw();
+        UpdateTempo();
+        StepLength = StepLengthFor(Tempo);
+    }
+    voices.MelodyNoteOff();
+}
+
+// At most one step per poll: after a hold-up the loop catches up one step per
+// pass, and both deadlines advance from their own values, never from the clock.
+void Composer::pollStep() {
+    const double now = services_.clock.now();
+    if (!(now > NextStepTime)) return;
+    const double due = NextStepTime;
+    NextStepTime += StepLength;
+    Step = Step + 1 == kStepsPerCycle ? 0 : Step + 1;
+    take.ElapsedSeconds = elapsedSince(now);
+    playStep(Step, due);
+    // A chord requested since the last step sounds from the next one on.
+    CurrentChord = pad.RequestedChord;
+    harmony.SetChordTones(CurrentChord);
+}
+
+void Composer::playStep(int step, double due) {
+    voices.setStepDue(due);
+    patterns.PlayStep(step, PatternIndex, CurrentChord);
+    voices.setStepDue(kDueNow);
+}
+
+void Composer::UpdateTempo() {
+    if (UpHeld) ++Tempo;
+    if (DownHeld) --Tempo;
+    Tempo = std::clamp(Tempo, kMinTempo, kMaxTempo);
+}
+
+void Composer::StopPerformance() {
+    StopRequested = true;
+    Playing = false;
+    services_.midi.CloseMidiPort(midiPort);
+    if (!take.Recording) return;
+    take.Recording = false;
+    SaveTake();
+}
+
+// ---- The take --------------------------------------------------------------
+
+void Composer::SaveTake() {
+    const FileFilter filter{kSongFilterDescription, kSongFilterPattern};
+    for (;;) {
+        const std::string path = services_.dialogs.saveFile(filter, "", kSaveTitle, kSongSuffix);
+        if (path.empty()) return;
+        const std::string error = WriteSongFile(path, take.lines());
+        if (error.empty()) return;
+        services_.dialogs.messageBox(kSaveFailedMessage + path + "\r\n" + error, MessageButtons::Ok,
+                                     MessageIcon::Critical, {});
+    }
+}
+
+// ---- Keys and buttons -------------------------------------------------------
+
+void Composer::KeyDown(int code) {
+    HandleKey(code, true);
+    if (code == kKeyF1) StartFreeMode();
+    if (code == kKeyF2) StartRecordMode();
+    if (code == kKeyF3) StopPerformance();
+}
+
+void Composer::KeyUp(int code) {
+    HandleKey(code, false);
+}
+
+void Composer::HandleKey(int code, bool down) {
+    if (code == kKeyUp) UpHeld = down;
+    if (code == kKeyDown) DownHeld = down;
+    if (code == kKeyLeft || code == kKeyRight) {
+        if (down) PatternIndex += code == kKeyLeft ? -1 : 1;
+        // Sees the index before it is wrapped: passing between 0 and 4 changes
+        // no voice on the key down, and the key up applies the new pattern.
+        voices.ApplyPatternVoices(PatternIndex);
+    }
+    if (PatternIndex < 0) PatternIndex += kPatternCount;
+    if (PatternIndex > kPatternCount - 1) PatternIndex -= kPatternCount;
+    draw();
+}
+
+void Composer::ShowHelp() {
+    if (onShowHelp) onShowHelp();
+}
+
+void Composer::ShowOption() {
+    if (onShowOption) onShowOption();
+}
+
+void Composer::pressButton(int button) {
+    switch (button) {
+        case kStartButton: StartFreeMode(); break;
+        case kRecModeButton: StartRecordMode(); break;
+        case kStopButton: StopPerformance(); break;
+        case kHelpButton: ShowHelp(); break;
+        case kOptionButton: ShowOption(); break;
+        case kMidiResetButton:
+            services_.midi.CloseMidiPort(midiPort);
+            services_.midi.OpenMidiPort(midiPort, services_.dialogs);
+            break;
+        default: break;
+    }
+}
+
+// ---- The mouse ---------------------------------------------------------------
 
 void Composer::MouseDown(int button, float x, float y) {
     if (button != kLeftButton) return;
@@ -40,7 +240,9 @@ void Composer::MouseDown(int button, float x, float y) {
         voices.MelodyNote = pad.PointerNote(harmony);
         pad.ChordFromPointer(CurrentChord);
         voices.MelodyNoteOn();
+        return;
     }
+    pressButton(ButtonAt(x, y));
 }
 
 void Composer::MouseMove(float x, float y) {
@@ -52,10 +254,7 @@ void Composer::MouseMove(float x, float y) {
         voices.MelodyNote = note;
         voices.MelodyNoteOn();
     }
-    HoverButton = 0;
-    if (pad.PointerX > 400 && x > 512 && y > 200 && y < 392) {
-        HoverButton = 1 + static_cast<int>((y - 200) / 32);
-    }
+    HoverButton = pad.PointerX > 400 ? ButtonAt(x, y) : kNoButton;
     if (!Playing) draw();
 }
 
@@ -72,6 +271,7 @@ void Composer::CloseRequest() {
     services_.midi.OpenMidiPort(midiPort, services_.dialogs);
     services_.midi.CloseMidiPort(midiPort);
     StopRequested = true;
+    Closed = true;
 }
 
 }  // namespace orvane

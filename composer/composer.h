@@ -4,6 +4,7 @@
 #include <string>
 
 #include "composer/harmony.h"
+#include "composer/patterns.h"
 #include "composer/take.h"
 #include "composer/voices.h"
 #include "midi/midi_control.h"
@@ -27,8 +28,43 @@ struct ComposerServices {
 
 inline constexpr int kLeftButton = 1;
 
+// Key codes of the Composer's keys.
+inline constexpr int kKeyLeft = 37;
+inline constexpr int kKeyUp = 38;
+inline constexpr int kKeyRight = 39;
+inline constexpr int kKeyDown = 40;
+inline constexpr int kKeyF1 = 112;
+inline constexpr int kKeyF2 = 113;
+inline constexpr int kKeyF3 = 114;
+
+inline constexpr int kMinTempo = 40;
+inline constexpr int kMaxTempo = 320;
+
+// The drawn buttons of the side panel, numbered from the top.
+enum ComposerButton {
+    kNoButton = 0,
+    kStartButton = 1,
+    kRecModeButton = 2,
+    kStopButton = 3,
+    kHelpButton = 4,
+    kOptionButton = 5,
+    kMidiResetButton = 6,
+};
+// The button whose band holds the pointer (x > 512, 200 < y < 392), or none.
+int ButtonAt(float x, float y);
+
+inline constexpr const char* kSaveTitle = "ファイルを名前を付けて保存する";
+inline constexpr const char* kSongFilterDescription = "Orvane Songファイル(*.ovs)";
+inline constexpr const char* kSongFilterPattern = "*.ovs";
+inline constexpr const char* kSongSuffix = "ovs";
+inline constexpr const char* kSaveFailedMessage = "ファイルを保存できませんでした: ";
+
 // The Composer's state and rules: the engine behind the Composer window. The
 // window turns its events into these calls and draws from these fields.
+//
+// A performance runs as a loop inside the handler that started it, yielding to
+// the window's events; the handlers that those yields deliver reach the loop
+// only through the fields below.
 class Composer {
 public:
     explicit Composer(ComposerServices services);
@@ -39,29 +75,60 @@ public:
     void Load();
     void InitComposerTables();
 
+    // Start a performance and return once it has ended. A start while one
+    // runs begins it anew and returns at once: the running loop goes on from
+    // the new start, so only one loop ever runs.
+    void StartFreeMode();
+    void StartRecordMode();
+    // Ends the performance at the loop's next frame; in record mode offers the
+    // take for saving first.
+    void StopPerformance();
+    void ShowHelp();
+    void ShowOption();
+    // Once per frame: held arrow keys move the tempo by one.
+    void UpdateTempo();
+
+    void KeyDown(int code);
+    void KeyUp(int code);
+    void HandleKey(int code, bool down);
     void MouseDown(int button, float x, float y);
     void MouseMove(float x, float y);
     void MouseUp(int button, float x, float y);
-    // Never refused.
+    // Never refused. A running loop ends at its next frame, without drawing.
     void CloseRequest();
+
+    // Asks for a file name and writes the take; offers the dialog again after
+    // a failed write, so that only a cancel drops the take.
+    void SaveTake();
 
     // Called whenever the screen is to be drawn anew.
     std::function<void()> onDraw;
+    // The help screen and the option dialog, shown modally; unset: nothing.
+    std::function<void()> onShowHelp;
+    std::function<void()> onShowOption;
 
     Harmony harmony;
     PadMapping pad;
-    Take take;
+    Take take;  // also holds Recording and ElapsedSeconds
     MidiPort midiPort;
     VoiceBank voices;
+    Patterns patterns;
 
     int CurrentChord = 0;
     int Tempo = 0;
     int PatternIndex = 0;
+    int Step = 0;
     bool Playing = false;
     bool StopRequested = false;
+    bool UpHeld = false;
+    bool DownHeld = false;
     bool MelodyHeld = false;
     int HoverButton = 0;
+    double StartTime = 0;  // a clock reading
+    // Set by the close request: the window is going, nothing starts any more.
+    bool Closed = false;
 
+    bool loopRunning() const { return loopRunning_; }
     ComposerServices& services() { return services_; }
 
 private:
@@ -69,8 +136,22 @@ private:
         if (onDraw) onDraw();
     }
     void openIfClosed();
+    void start(bool record);
+    void beginPerformance(bool record);
+    void runLoop();
+    void pollStep();
+    // Plays `step` with its messages due at `due`.
+    void playStep(int step, double due);
+    float elapsedSince(double reading) const { return static_cast<float>(reading - StartTime); }
+    void pressButton(int button);
 
     ComposerServices services_;
+    bool loopRunning_ = false;
+    // The running loop's timing: lengths in seconds, deadlines clock readings.
+    float StepLength = 0;
+    float FrameLength = 0;
+    double NextStepTime = 0;
+    double NextFrameTime = 0;
 };
 
 }  // namespace orvane

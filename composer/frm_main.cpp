@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -23,15 +24,53 @@ int buttonNumber(Qt::MouseButton b) {
     }
 }
 
+bool isComposerKeyCode(int code) {
+    return (code >= kKeyLeft && code <= kKeyDown) || (code >= kKeyF1 && code <= kKeyF3);
+}
+
 }  // namespace
 
+int ComposerKeyCode(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Left: return kKeyLeft;
+        case Qt::Key_Up: return kKeyUp;
+        case Qt::Key_Right: return kKeyRight;
+        case Qt::Key_Down: return kKeyDown;
+        case Qt::Key_F1: return kKeyF1;
+        case Qt::Key_F2: return kKeyF2;
+        case Qt::Key_F3: return kKeyF3;
+        default:
+            // Some printable keys ('%', '&', ''', '(') share their number with a
+            // Composer code; they must not act as one.
+            return isComposerKeyCode(qtKey) ? 0 : qtKey;
+    }
+}
+
+// Marks a handler that may run a performance loop or a modal window, and
+// carries out a deletion that a close asked for meanwhile once the last such
+// handler has ended.
+class frmMain::HandlerScope {
+public:
+    explicit HandlerScope(frmMain& window) : window_(window) { ++window_.runningHandlers_; }
+    ~HandlerScope() {
+        if (--window_.runningHandlers_ == 0 && window_.deleteWhenIdle_) window_.deleteLater();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    frmMain& window_;
+};
+
 frmMain::frmMain(AppServices& app) : dialogs_(this) {
-    composer_ = std::make_unique<Composer>(ComposerServices{
-        app.midi, app.settings, dialogs_, app.clock, app.pump, ProgramFolder(), UserDecimalPoint()});
+    composer_ =
+        std::make_unique<Composer>(ComposerServices{app.midi, app.settings, dialogs_, app.clock,
+                                                    app.pump, ProgramFolder(), UserDecimalPoint()});
     setFixedSize(600, 400);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -52,24 +91,50 @@ void frmMain::showEvent(QShowEvent*) {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     composer_->CloseRequest();
+    // Qt deletes a window marked so right after this returns; a handler of
+    // this window still on the stack would then run on a destroyed object.
+    if (runningHandlers_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteWhenIdle_ = true;
+    }
     event->accept();
 }
 
+void frmMain::keyPressEvent(QKeyEvent* e) {
+    HandlerScope scope(*this);
+    // Repeats of a held key are handled in full, like the first press.
+    composer_->KeyDown(ComposerKeyCode(e->key()));
+}
+
+void frmMain::keyReleaseEvent(QKeyEvent* e) {
+    // X11 sends a held key as release and press pairs: only the real release counts.
+    if (e->isAutoRepeat()) return;
+    HandlerScope scope(*this);
+    composer_->KeyUp(ComposerKeyCode(e->key()));
+}
+
 void frmMain::mousePressEvent(QMouseEvent* e) {
+    HandlerScope scope(*this);
     composer_->MouseDown(buttonNumber(e->button()), static_cast<float>(e->position().x()),
                          static_cast<float>(e->position().y()));
 }
 
 void frmMain::mouseMoveEvent(QMouseEvent* e) {
+    HandlerScope scope(*this);
     composer_->MouseMove(static_cast<float>(e->position().x()),
                          static_cast<float>(e->position().y()));
 }
 
 void frmMain::mouseReleaseEvent(QMouseEvent* e) {
+    HandlerScope scope(*this);
     composer_->MouseUp(buttonNumber(e->button()), static_cast<float>(e->position().x()),
                        static_cast<float>(e->position().y()));
 }
 
 void frmMain::paintEvent(QPaintEvent*) {}
+
+bool frmMain::focusNextPrevChild(bool) {
+    return false;
+}
 
 }  // namespace orvane

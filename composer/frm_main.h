@@ -10,8 +10,17 @@ namespace orvane {
 
 struct AppServices;
 
+// The Composer's code for a Qt key: the arrows and F1..F3 get the codes the
+// Composer acts on; any other key a code outside that set.
+int ComposerKeyCode(int qtKey);
+
 // The Composer window: turns Qt's events into the Composer's handlers and
 // shows what it draws.
+//
+// A performance loop runs inside the key or mouse handler that started it, and
+// a modal window inside a handler as well. Closing the window meanwhile only
+// asks the loop to end; a window that is to be deleted on close is deleted
+// once no such handler is running any more.
 class frmMain final : public QWidget {
 public:
     explicit frmMain(AppServices& app);
@@ -22,15 +31,23 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab and Backtab are keys like any other here: there is no control to move to.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    class HandlerScope;
+
     QtDialogs dialogs_;
     std::unique_ptr<Composer> composer_;
     bool loaded_ = false;
+    int runningHandlers_ = 0;
+    bool deleteWhenIdle_ = false;
 };
 
 }  // namespace orvane

@@ -1,0 +1,181 @@
+// Runs the Composer's performance loop in real time, with the shipped
+// patterns and no screen, and measures how late each step's messages reach
+// the MIDI output and how much of a core the loop takes. The same loop also
+// runs as a pure spin (polling without ever waiting), for comparison.
+//
+// Usage: bench_composer_loop [seconds per run, default 10]
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "composer/composer.h"
+#include "midi/capture_midi.h"
+#include "platform/qt_event_pump.h"
+#include "settings/ini_settings_store.h"
+
+namespace {
+
+using namespace orvane;
+
+// Answers every dialog with "cancel".
+class NoDialogs final : public Dialogs {
+public:
+    MessageResult messageBox(const std::string&, MessageButtons, MessageIcon,
+                             const std::string&) override {
+        return MessageResult::Ok;
+    }
+    std::string openFile(const FileFilter&, const std::string&, const std::string&) override {
+        return {};
+    }
+    std::string saveFile(const FileFilter&, const std::string&, const std::string&,
+                         const std::string&) override {
+        return {};
+    }
+};
+
+// Delivers events but never waits: the loop then polls the clock flat out.
+class SpinPump final : public EventPump {
+public:
+    explicit SpinPump(EventPump& inner) : inner_(inner) {}
+    void yield() override { inner_.yield(); }
+    void waitUntil(double) override { inner_.yield(); }
+
+private:
+    EventPump& inner_;
+};
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Figures {
+    size_t steps = 0;
+    double medianMs = 0, p99Ms = 0, maxMs = 0;
+    double cpuShare = 0;  // of one core
+};
+
+double quantile(const std::vector<double>& sorted, double q) {
+    const auto i = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(i, sorted.size() - 1)];
+}
+
+Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& clock,
+                       SettingsStore& settings) {
+    NoDialogs dialogs;
+    CaptureMidiSystem system(clock, {"capture"});
+    modMidiControl control(system, settings);
+    Composer composer(
+        ComposerServices{control, settings, dialogs, clock, pump, ORVANE_SOURCE_DATA, "."});
+    composer.Load();
+    composer.Tempo = tempo;
+
+    const double wall0 = clock.now();
+    const double cpu0 = processCpuSeconds();
+    composer.onDraw = [&] {
+        if (clock.now() - wall0 > seconds) composer.StopPerformance();
+    };
+    composer.StartFreeMode();
+    const double cpu = processCpuSeconds() - cpu0;
+    const double wall = clock.now() - wall0;
+
+    // A step is as late as the last of its messages.
+    std::map<double, double> latenessByStep;
+    for (const auto& s : system.sent()) {
+        if (s.due == kDueNow) continue;
+        double& late = latenessByStep[s.due];
+        late = std::max(late, s.at - s.due);
+    }
+    std::vector<double> late;
+    for (const auto& [due, l] : latenessByStep) late.push_back(l * 1000.0);
+    std::sort(late.begin(), late.end());
+    Figures f;
+    f.steps = late.size();
+    if (!late.empty()) {
+        f.medianMs = quantile(late, 0.5);
+        f.p99Ms = quantile(late, 0.99);
+        f.maxMs = late.back();
+    }
+    f.cpuShare = cpu / wall;
+    return f;
+}
+
+// The machine's own floor: how late a bare timerfd wait on CLOCK_MONOTONIC
+// wakes, without Qt or the loop. Lateness above this is the loop's.
+Figures bareTimerWaits(double seconds, const Clock& clock) {
+    const int fd = timerfd_create(CLOCK_MONOTONIC, 0);
+    std::vector<double> late;
+    double deadline = clock.now() + 0.01;
+    for (int i = 0; i < static_cast<int>(seconds / 0.01) && fd >= 0; ++i) {
+        itimerspec spec{};
+        spec.it_value.tv_sec = static_cast<time_t>(deadline);
+        spec.it_value.tv_nsec =
+            static_cast<long>((deadline - static_cast<double>(spec.it_value.tv_sec)) * 1e9);
+        timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, -1);
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] auto n = read(fd, &expirations, sizeof expirations);
+        late.push_back((clock.now() - deadline) * 1000.0);
+        deadline += 0.01;
+    }
+    if (fd >= 0) close(fd);
+    std::sort(late.begin(), late.end());
+    Figures f;
+    f.steps = late.size();
+    if (!late.empty()) {
+        f.medianMs = quantile(late, 0.5);
+        f.p99Ms = quantile(late, 0.99);
+        f.maxMs = late.back();
+    }
+    return f;
+}
+
+void print(const char* how, int tempo, const Figures& f) {
+    std::printf(
+        "%-8s tempo %3d  steps %4zu  lateness ms: median %.3f  p99 %.3f  max %.3f  "
+        "cpu %5.1f %%\n",
+        how, tempo, f.steps, f.medianMs, f.p99Ms, f.maxMs, f.cpuShare * 100.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    QTemporaryDir config;
+    IniSettingsStore settings(config.path().toStdString());
+    SteadyClock clock;
+    QtEventPump waiting;
+    SpinPump spinning(waiting);
+
+    const Figures floor = bareTimerWaits(std::min(seconds, 5.0), clock);
+    std::printf("bare timerfd waits: %zu  lateness ms: median %.3f  p99 %.3f  max %.3f\n\n",
+                floor.steps, floor.medianMs, floor.p99Ms, floor.maxMs);
+
+    bool met = true;
+    for (int tempo : {120, 320}) {
+        const Figures wait = runPerformance(tempo, seconds, waiting, clock, settings);
+        const Figures spin = runPerformance(tempo, seconds, spinning, clock, settings);
+        print("waiting", tempo, wait);
+        print("spinning", tempo, spin);
+        std::printf("cpu spinning / waiting: %.1f\n\n", spin.cpuShare / wait.cpuShare);
+        met = met && wait.p99Ms <= 0.2 && wait.maxMs <= 2.0 && wait.cpuShare <= 0.10;
+    }
+    std::printf("target (waiting: p99 <= 0.2 ms, max <= 2 ms, cpu <= 10 %%): %s\n",
+                met ? "met" : "missed");
+    return 0;
+}

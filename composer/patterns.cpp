@@ -1,0 +1,144 @@
+#include "composer/patterns.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace orvane {
+
+const std::array<std::string, kPatternCount> kPatternNames = {"Standard", "Funk", "Rock", "Ballad",
+                                                              "Metal"};
+
+namespace {
+
+constexpr int kBassVoice = 10;
+constexpr int kGroupAFirstVoice = 4;
+constexpr int kGroupBFirstVoice = 7;
+constexpr int kNoNote = -1;
+
+// Reads up to `count` lines of a text file; a line end is CR LF or LF. Lines
+// the file does not have come back empty.
+template <size_t Count>
+std::array<std::string, Count> readLines(const std::filesystem::path& path) {
+    std::array<std::string, Count> lines{};
+    std::ifstream in(path);
+    for (auto& line : lines) {
+        if (!std::getline(in, line)) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    return lines;
+}
+
+std::filesystem::path patternFile(const std::string& folder, char kind, int n) {
+    return std::filesystem::path(folder) / (std::string(1, kind) + std::to_string(n) + ".txt");
+}
+
+// The three tones of the chord in force, shifted by the octave a character names.
+int groupANote(char c, const std::array<int, 3>& tones) {
+    if (c >= '0' && c <= '2') return tones[static_cast<size_t>(c - '0')] + 60;
+    if (c >= '3' && c <= '5') return tones[static_cast<size_t>(c - '3')] + 48;
+    if (c >= 'a' && c <= 'c') return tones[static_cast<size_t>(c - 'a')] + 72;
+    if (c >= 'd' && c <= 'f') return tones[static_cast<size_t>(c - 'd')] + 84;
+    if (c == '9') return tones[0] + 74;  // the ninth above the middle octave
+    return kNoNote;
+}
+
+int groupBNote(char c, const std::array<int, 3>& tones) {
+    if (c >= '0' && c <= '2') return tones[static_cast<size_t>(c - '0')] + 60;
+    if (c >= 'a' && c <= 'c') return tones[static_cast<size_t>(c - 'a')] + 72;
+    return kNoNote;
+}
+
+}  // namespace
+
+int StepVelocity(int step) {
+    int velocity = 80;
+    if (step % 2 == 0) velocity += 5;
+    if (step % 4 == 0) velocity += 10;
+    if (step % 8 == 0) velocity += 15;
+    if (step % 16 == 0) velocity += 5;
+    return velocity;
+}
+
+void Patterns::LoadPatterns(const std::string& folder) {
+    for (int n = 0; n < kPatternCount; ++n) {
+        const auto p = static_cast<size_t>(n);
+        const auto drum = readLines<6>(patternFile(folder, 'd', n));
+        for (size_t r = 0; r < 4; ++r) DrumLines[r][p] = drum[r];
+        for (size_t r = 0; r < 2; ++r) AccentLines[r][p] = drum[4 + r];
+        const auto groupA = readLines<3>(patternFile(folder, 'a', n));
+        for (size_t r = 0; r < 3; ++r) GroupALines[r][p] = groupA[r];
+        const auto groupB = readLines<3>(patternFile(folder, 'b', n));
+        for (size_t r = 0; r < 3; ++r) GroupBLines[r][p] = groupB[r];
+    }
+}
+
+void Patterns::PlayStep(int step, int patternIndex, int currentChord) {
+    PlayBassStep(step, currentChord);
+    PlayDrumStep(step, patternIndex);
+    PlayGroupAStep(step, patternIndex);
+    PlayGroupBStep(step, patternIndex);
+}
+
+void Patterns::PlayBassStep(int step, int currentChord) {
+    const char c = StepChar(kBassLine, step);
+    const int root = harmony_.MajorScale[static_cast<size_t>(currentChord)] + 36;
+    chordAction(kBassVoice, c, c == '0' ? root : kNoNote);
+}
+
+void Patterns::PlayDrumStep(int step, int patternIndex) {
+    const auto p = static_cast<size_t>(patternIndex);
+    // Accents first, so that they already apply to a strike of the same step.
+    accent(0, StepChar(AccentLines[0][p], step));
+    accent(1, StepChar(AccentLines[1][p], step));
+    for (size_t r = 0; r < DrumLines.size(); ++r) {
+        strike(static_cast<int>(r), StepChar(DrumLines[r][p], step));
+    }
+}
+
+void Patterns::PlayGroupAStep(int step, int patternIndex) {
+    const auto p = static_cast<size_t>(patternIndex);
+    for (size_t i = 0; i < GroupALines.size(); ++i) {
+        const int voice = kGroupAFirstVoice + static_cast<int>(i);
+        voices_.Voices[static_cast<size_t>(voice)].Velocity = StepVelocity(step);
+        const char c = StepChar(GroupALines[i][p], step);
+        chordAction(voice, c, groupANote(c, harmony_.ChordTones));
+    }
+}
+
+void Patterns::PlayGroupBStep(int step, int patternIndex) {
+    const auto p = static_cast<size_t>(patternIndex);
+    for (size_t i = 0; i < GroupBLines.size(); ++i) {
+        const int voice = kGroupBFirstVoice + static_cast<int>(i);
+        voices_.Voices[static_cast<size_t>(voice)].Velocity = StepVelocity(step);
+        const char c = StepChar(GroupBLines[i][p], step);
+        chordAction(voice, c, groupBNote(c, harmony_.ChordTones));
+    }
+}
+
+void Patterns::accent(int voice, char c) {
+    // The note stays the drum's own: an accent only changes the velocity.
+    const int note = voice == 0 ? 42 : 38;
+    switch (c) {
+        case 'a': voices_.SetVoice(voice, 9, note, 1, 127); break;
+        case 'b': voices_.SetVoice(voice, 9, note, 1, 96); break;
+        case 'c': voices_.SetVoice(voice, 9, note, 1, 64); break;
+        default: break;
+    }
+}
+
+void Patterns::strike(int voice, char c) {
+    // A drum is struck again without a note off; only 'x' ends it.
+    if (c == '!') voices_.VoiceNoteOn(voice);
+    if (c == 'x') voices_.VoiceNoteOff(voice);
+}
+
+void Patterns::chordAction(int voice, char c, int note) {
+    if (c == 'x') {
+        voices_.VoiceNoteOff(voice);
+    } else if (note != kNoNote) {
+        voices_.SetVoiceNote(voice, note);
+        voices_.VoiceNoteOn(voice);
+    }
+}
+
+}  // namespace orvane

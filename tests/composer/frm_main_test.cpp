@@ -1,0 +1,143 @@
+#include "composer/frm_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include "midi/capture_midi.h"
+#include "platform/app_services.h"
+#include "platform/qt_event_pump.h"
+#include "tests/support/memory_settings.h"
+
+namespace orvane {
+namespace {
+
+TEST(ComposerKeyCode, ArrowsAndF1ToF3GetTheirCodesOtherKeysNone) {
+    struct Case {
+        int qtKey;
+        int code;
+    } cases[] = {
+        {Qt::Key_Left, 37}, {Qt::Key_Up, 38},       {Qt::Key_Right, 39},
+        {Qt::Key_Down, 40}, {Qt::Key_F1, 112},      {Qt::Key_F2, 113},
+        {Qt::Key_F3, 114},  {Qt::Key_A, Qt::Key_A}, {Qt::Key_F4, Qt::Key_F4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ComposerKeyCode(c.qtKey), c.code) << c.qtKey;
+    // Keys whose Qt numbers coincide with a Composer code must not act as it.
+    const int composerCodes[] = {37, 38, 39, 40, 112, 113, 114};
+    for (int key : {Qt::Key_Percent, Qt::Key_Ampersand, Qt::Key_Apostrophe, Qt::Key_ParenLeft,
+                    Qt::Key_Space, Qt::Key_Escape, Qt::Key_Tab}) {
+        for (int code : composerCodes) EXPECT_NE(ComposerKeyCode(key), code) << key;
+    }
+}
+
+// A real window on the offscreen platform, with the real clock and event pump.
+class WindowTest : public testing::Test {
+protected:
+    QPointer<frmMain> openWindow() {
+        QPointer<frmMain> w = new frmMain(app);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        return w;
+    }
+    static void key(QWidget* w, QEvent::Type type, int qtKey, bool autoRepeat = false) {
+        QKeyEvent e(type, qtKey, Qt::NoModifier, QString(), autoRepeat);
+        QApplication::sendEvent(w, &e);
+    }
+    static void press(QWidget* w, QPointF at) {
+        QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+    test::MemorySettings settings;
+    SteadyClock clock;
+    QtEventPump pump;
+    CaptureMidiSystem system{clock, {"capture"}};
+    modMidiControl control{system, settings};
+    AppServices app{settings, control, clock, pump};
+};
+
+TEST_F(WindowTest, RepeatedReleasesAreIgnoredAndRepeatedPressesHandledInFull) {
+    QPointer<frmMain> w = openWindow();
+    Composer& composer = w->composer();
+    int draws = 0;
+    composer.onDraw = [&] { ++draws; };
+
+    key(w, QEvent::KeyPress, Qt::Key_Up);
+    key(w, QEvent::KeyRelease, Qt::Key_Up, true);
+    EXPECT_TRUE(composer.UpHeld) << "a repeat's release is no release";
+    key(w, QEvent::KeyPress, Qt::Key_Up, true);
+    key(w, QEvent::KeyRelease, Qt::Key_Up);
+    EXPECT_FALSE(composer.UpHeld);
+    EXPECT_EQ(draws, 3);
+
+    for (bool repeat : {false, true, true}) {
+        key(w, QEvent::KeyPress, Qt::Key_Right, repeat);
+        key(w, QEvent::KeyRelease, Qt::Key_Right, true);
+    }
+    EXPECT_EQ(composer.PatternIndex, 3);
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+// Closing the window while one of its handlers runs a performance loop or a
+// modal window: the loop ends, and the window is deleted only afterwards.
+TEST_F(WindowTest, ClosingWhileAHandlerRunsEndsItAndDeletesTheWindowAfterwards) {
+    struct Case {
+        const char* what;
+        bool performance;
+        bool modal;
+    } cases[] = {
+        {"a performance", true, false},
+        {"a modal window over a performance", true, true},
+        {"a modal window while idle", false, true},
+        {"nothing", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<frmMain> w = openWindow();
+        bool modalShown = false;
+        w->composer().onShowHelp = [&] {
+            modalShown = true;
+            QEventLoop modal;  // what QDialog::exec runs
+            QTimer::singleShot(60, &modal, &QEventLoop::quit);
+            modal.exec();
+        };
+        QTimer::singleShot(30, [w] {
+            if (w) w->close();
+        });
+        if (c.performance && c.modal) {
+            QTimer::singleShot(10, [w] {
+                if (w) press(w, {550, 300});  // HELP
+            });
+        }
+        if (c.performance) {
+            key(w, QEvent::KeyPress, Qt::Key_F1);  // returns once the loop has ended
+        } else if (c.modal) {
+            press(w, {550, 300});
+        } else {
+            QEventLoop wait;
+            QTimer::singleShot(40, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        EXPECT_EQ(modalShown, c.modal);
+        if (w) {
+            EXPECT_FALSE(w->composer().loopRunning());
+            EXPECT_TRUE(w->composer().StopRequested);
+            EXPECT_TRUE(w->isHidden());
+        }
+        EXPECT_FALSE(control.MidiIsOpen());
+        EXPECT_EQ(system.openOutputs(), 0);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+}
+
+}  // namespace
+}  // namespace orvane

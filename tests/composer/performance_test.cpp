@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "composer/composer.h"
+#include "tests/composer/composer_rig.h"
+#include "tests/composer/pattern_folder.h"
+
+namespace orvane {
+namespace {
+
+using test::ComposerRig;
+using test::EveryStep;
+
+constexpr int kHiHat = 42;
+constexpr double kTick = 1e-6;  // how late the scripted pump wakes after a deadline
+
+std::string readFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return f.readAll().toStdString();
+}
+
+// A hi-hat on every step, so that every step shows in the MIDI output, and a
+// chord group A voice playing the root of the chord in force on every step.
+std::string StepMarkerPatterns(test::PatternFolder& folder) {
+    folder.write("d0.txt", {EveryStep('!')});
+    folder.write("a0.txt", {EveryStep('0')});
+    return folder.path();
+}
+
+// F3 at `dt` seconds after the start.
+void stopAt(ComposerRig& r, double dt) {
+    r.at(dt, [&r] { r.composer.KeyDown(kKeyF3); });
+}
+
+class PerformanceTest : public testing::Test {
+protected:
+    std::vector<double> hiHatDues(const ComposerRig& r) const {
+        std::vector<double> dues;
+        for (const auto& s : r.noteOns(9, kHiHat)) dues.push_back(s.due);
+        return dues;
+    }
+    test::PatternFolder folder;
+    const std::string patterns = StepMarkerPatterns(folder);
+};
+
+TEST_F(PerformanceTest, StepsFallDueAtFixedLengthsFromTheStart) {
+    struct Case {
+        int tempo;
+        double stepLength;
+    } cases[] = {{120, 0.0625}, {40, 0.1875}, {320, 0.0234375}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tempo);
+        ComposerRig rig{patterns};
+        rig.composer.Tempo = c.tempo;
+        stopAt(rig, 1.0);
+        rig.composer.KeyDown(kKeyF1);
+
+        const auto steps = rig.noteOns(9, kHiHat);
+        ASSERT_GE(steps.size(), static_cast<size_t>(1.0 / c.stepLength));
+        // Step 0 at the start; step 1 due at the start reading too; then one
+        // step length apart. Every message carries its step's deadline.
+        EXPECT_EQ(steps[0].due, rig.t0);
+        EXPECT_EQ(steps[0].at, rig.t0);
+        for (size_t k = 1; k < steps.size(); ++k) {
+            const double due = rig.t0 + static_cast<double>(k - 1) * c.stepLength;
+            EXPECT_DOUBLE_EQ(steps[k].due, due) << "step " << k;
+            EXPECT_GT(steps[k].at, steps[k].due) << "step " << k;
+            EXPECT_LE(steps[k].at - steps[k].due, 2 * kTick) << "step " << k;
+        }
+        EXPECT_FALSE(rig.composer.loopRunning());
+        EXPECT_FALSE(rig.composer.Playing);
+    }
+}
+
+TEST_F(PerformanceTest, AfterAHoldUpMissedStepsArePlayedOnePerPass) {
+    struct Case {
+        const char* what;
+        std::function<void(ComposerRig&, bool& slowFrame)> hold;
+    } cases[] = {
+        {"a modal help screen",
+         [](ComposerRig& r, bool&) {
+             r.composer.onShowHelp = [&r] { r.clock.advance(0.5); };
+             r.at(0.1, [&r] { r.composer.MouseDown(kLeftButton, 550, 300); });
+         }},
+        {"a slow event handler",
+         [](ComposerRig& r, bool&) { r.at(0.1, [&r] { r.clock.advance(0.5); }); }},
+        {"a slow frame", [](ComposerRig&, bool& slowFrame) { slowFrame = true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposerRig rig{patterns};
+        bool slowFrame = false;
+        c.hold(rig, slowFrame);
+        std::vector<int> stepAtFrame;
+        rig.composer.onDraw = [&] {
+            stepAtFrame.push_back(rig.composer.Step);
+            if (slowFrame && rig.clock.now() > rig.t0 + 0.1) {
+                slowFrame = false;
+                rig.clock.advance(0.5);
+            }
+        };
+        stopAt(rig, 1.5);
+        rig.composer.StartFreeMode();
+
+        // No step is skipped and the deadlines do not move.
+        const auto dues = hiHatDues(rig);
+        ASSERT_GE(dues.size(), 24u);
+        for (size_t k = 1; k < dues.size(); ++k) {
+            EXPECT_DOUBLE_EQ(dues[k], rig.t0 + static_cast<double>(k - 1) * 0.0625) << k;
+        }
+        // Between two frames at most one step, also while catching up.
+        int caughtUp = 0;
+        for (size_t i = 1; i < stepAtFrame.size(); ++i) {
+            const int advance = (stepAtFrame[i] - stepAtFrame[i - 1] + 32) % 32;
+            EXPECT_LE(advance, 1) << "frame " << i;
+        }
+        for (const auto& s : rig.noteOns(9, kHiHat)) caughtUp += s.at - s.due > 0.01 ? 1 : 0;
+        EXPECT_EQ(caughtUp, 8) << "the steps that fell due during the half second";
+    }
+}
+
+TEST_F(PerformanceTest, AChordRequestedBetweenStepsSoundsFromTheStepAfterTheNext) {
+    ComposerRig rig{patterns};
+    rig.at(0.03, [&] { rig.composer.MouseMove(200, 300); });  // chord 3, F, between steps 1 and 2
+    rig.at(0.04, [&] { rig.composer.MouseDown(kLeftButton, 200, 300); });
+    rig.at(0.05, [&] { rig.composer.MouseUp(kLeftButton, 200, 300); });
+    stopAt(rig, 0.3);
+    rig.composer.StartFreeMode();
+
+    std::vector<int> roots;
+    for (const auto& s : rig.noteOns(8)) roots.push_back(UnpackShortMessage(s.word)->data1);
+    EXPECT_EQ(roots, (std::vector<int>{60, 60, 60, 65, 65, 65}));
+    const auto melody = rig.noteOns(0);
+    ASSERT_EQ(melody.size(), 1u);
+    EXPECT_EQ(melody[0].due, kDueNow) << "the mouse's notes are due now, not at a step";
+}
+
+TEST_F(PerformanceTest, HeldTempoKeysMoveTheTempoOncePerFrameWithinItsRange) {
+    struct Case {
+        const char* what;
+        std::vector<int> held;
+        int (*tempoAtFrame)(int);
+    } cases[] = {
+        {"Up", {kKeyUp}, [](int i) { return std::min(120 + i, 320); }},
+        {"Down", {kKeyDown}, [](int i) { return std::max(120 - i, 40); }},
+        {"Up and Down", {kKeyUp, kKeyDown}, [](int) { return 120; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposerRig rig{patterns};
+        for (int key : c.held) rig.composer.KeyDown(key);
+        std::vector<int> tempos;
+        rig.composer.onDraw = [&] {
+            tempos.push_back(rig.composer.Tempo);
+            if (tempos.size() == 300) rig.composer.StopPerformance();
+        };
+        rig.composer.StartFreeMode();
+        ASSERT_EQ(tempos.size(), 300u);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(tempos[static_cast<size_t>(i)], c.tempoAtFrame(i)) << i;
+        // The step length follows the tempo.
+        const auto dues = hiHatDues(rig);
+        const double last = dues.back() - dues[dues.size() - 2];
+        EXPECT_DOUBLE_EQ(last, 60.0 / c.tempoAtFrame(299) / 8);
+    }
+}
+
+TEST_F(PerformanceTest, TempoKeysDoNothingWhileIdle) {
+    ComposerRig rig{patterns};
+    int draws = 0;
+    rig.composer.onDraw = [&] { ++draws; };
+    rig.composer.KeyDown(kKeyUp);
+    rig.clock.advance(5);
+    rig.composer.KeyUp(kKeyUp);
+    EXPECT_EQ(rig.composer.Tempo, 120);
+    EXPECT_EQ(draws, 2) << "every key redraws";
+}
+
+TEST(PatternKeys, WrapAroundAndApplyTheVoicesOfThePatternTheySee) {
+    constexpr int kUntouched = 55;
+    struct Case {
+        int from;
+        int key;
+        int to;
+        int programAfterDown;
+        int programAfterUp;
+    } cases[] = {
+        {0, kKeyLeft, 4, kUntouched, kUntouched},   // sees -1, then 4 "Metal"
+        {4, kKeyRight, 0, kUntouched, 94},          // sees 5, then 0 "Standard"
+        {0, kKeyRight, 1, 27, 27},                  // "Funk" twice
+        {3, kKeyLeft, 2, 30, 30},                   // "Rock"
+        {3, kKeyRight, 4, kUntouched, kUntouched},  // "Metal" keeps the sound
+        {2, kKeyUp, 2, kUntouched, kUntouched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " key " << c.key);
+        ComposerRig rig;
+        Composer& composer = rig.composer;
+        composer.PatternIndex = c.from;
+        for (int v = 4; v <= 6; ++v)
+            composer.voices.Voices[static_cast<size_t>(v)].Program = kUntouched;
+        composer.KeyDown(c.key);
+        EXPECT_EQ(composer.PatternIndex, c.to);
+        EXPECT_EQ(composer.voices.Voices[5].Program, c.programAfterDown);
+        composer.KeyUp(c.key);
+        EXPECT_EQ(composer.PatternIndex, c.to);
+        EXPECT_EQ(composer.voices.Voices[5].Program, c.programAfterUp);
+        EXPECT_TRUE(rig.system.sent().empty());
+    }
+}
+
+TEST_F(PerformanceTest, AStartWhilePlayingBeginsAgainInTheRunningLoop) {
+    struct Case {
+        int first;
+        int second;
+        bool recordingAfter;
+        bool takeEmptied;
+    } cases[] = {
+        {kKeyF1, kKeyF1, false, false},
+        {kKeyF2, kKeyF2, true, true},
+        {kKeyF2, kKeyF1, true, false},  // the take goes on, timed from the new start
+        {kKeyF1, kKeyF2, true, true},
+    };
+    constexpr double kRestart = 0.3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        ComposerRig rig{patterns};
+        Composer& composer = rig.composer;
+        const double restart = rig.t0 + kRestart;
+        int linesBefore = -1, linesAfter = -1, stepAfter = -1;
+        float elapsedAfter = -1;
+        double returnedAt = 0;
+        bool recordingAfter = false;
+        rig.at(kRestart, [&] {
+            linesBefore = composer.take.TakeLineCount;
+            composer.KeyDown(c.second);
+            returnedAt = rig.clock.now();
+            stepAfter = composer.Step;
+            elapsedAfter = composer.take.ElapsedSeconds;
+            linesAfter = composer.take.TakeLineCount;
+            recordingAfter = composer.take.Recording;
+        });
+        stopAt(rig, 0.5);
+        composer.KeyDown(c.first);
+
+        EXPECT_EQ(returnedAt, restart) << "the second start ran a loop of its own";
+        EXPECT_EQ(stepAfter, 0);
+        EXPECT_EQ(elapsedAfter, 0.0f);
+        EXPECT_EQ(recordingAfter, c.recordingAfter);
+        if (c.takeEmptied) {
+            EXPECT_EQ(linesAfter, 0);
+        } else if (c.recordingAfter) {
+            EXPECT_GT(linesAfter, linesBefore) << "step 0 goes into the running take";
+        } else {
+            EXPECT_EQ(linesAfter, 0);
+        }
+        // Step 0 again: the bass root, due at the new start.
+        const auto bass = rig.noteOns(6, 36);
+        ASSERT_EQ(bass.size(), 2u);
+        EXPECT_EQ(bass[1].due, restart);
+        // From the restart on, every step keeps to the new grid.
+        for (double due : hiHatDues(rig)) {
+            if (due < restart) continue;
+            const double k = (due - restart) / 0.0625;
+            EXPECT_DOUBLE_EQ(k, std::round(k)) << "due " << due - rig.t0;
+        }
+        EXPECT_FALSE(composer.loopRunning());
+        EXPECT_TRUE(rig.pump.idle());
+    }
+}
+
+TEST_F(PerformanceTest, RecordModeDropsTheLinesOfStep0) {
+    ComposerRig rig{patterns};
+    int linesAtStart = -1;
+    rig.at(0, [&] { linesAtStart = rig.composer.take.TakeLineCount; });
+    stopAt(rig, 0.05);
+    rig.composer.StartRecordMode();
+    EXPECT_EQ(linesAtStart, 0);
+    ASSERT_GT(rig.composer.take.TakeLineCount, 0);
+    EXPECT_EQ(rig.composer.take.line(0), "0000.00\tON\t9\t1\t42\t100") << "step 1's hi-hat";
+}
+
+TEST(PerformanceTake, ATakeStopsGrowingAtItsCapWhileTheNotesGoOn) {
+    test::PatternFolder folder;
+    const std::string all = EveryStep('!');
+    folder.write("d0.txt", {all, all, all, all});
+    folder.write("a0.txt", {EveryStep('0'), EveryStep('1'), EveryStep('2')});
+    ComposerRig rig{folder.path()};
+    rig.composer.Tempo = 320;
+    QTemporaryDir out;
+    const std::string file = out.filePath("long.ovs").toStdString();
+    rig.dialogs.fileAnswers = {file};
+    stopAt(rig, 100);  // about 42000 lines
+    rig.composer.StartRecordMode();
+
+    const std::string text = readFile(file);
+    size_t lines = 0, hiHatLines = 0;
+    for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2) ++lines;
+    for (size_t pos = 0; (pos = text.find("\tON\t9\t1\t42\t", pos)) != std::string::npos; ++pos) {
+        ++hiHatLines;
+    }
+    EXPECT_EQ(lines, static_cast<size_t>(Take::kCapacity));
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_GT(rig.noteOns(9, kHiHat).size(), hiHatLines + 500);
+}
+
+// The record-mode take of a short performance, written as a song file.
+TEST(PerformanceTake, StopInRecordModeWritesTheTakeAsASongFile) {
+    test::PatternFolder folder;
+    folder.write("d0.txt", {"!x!x!x!x", "----!", "", "", "a-c-a-c-"});
+    folder.write("a0.txt", {"-0--x", "--1"});
+    folder.write("b0.txt", {"---a"});
+    ComposerRig rig{folder.path()};
+    QTemporaryDir out;
+    const std::string file = out.filePath("take.ovs").toStdString();
+    rig.dialogs.fileAnswers = {file};
+    Composer& composer = rig.composer;
+    rig.at(0.005, [&] { composer.MouseUp(kLeftButton, 550, 240); });    // the button's release
+    rig.at(0.075, [&] { composer.MouseDown(kLeftButton, 255, 200); });  // note 57, chord Em
+    rig.at(0.105, [&] { composer.MouseMove(261, 200); });               // note 59
+    rig.at(0.155, [&] { composer.MouseUp(kLeftButton, 261, 200); });
+    stopAt(rig, 0.205);
+    composer.MouseDown(kLeftButton, 550, 240);  // REC MODE
+
+    ASSERT_EQ(rig.dialogs.asked.size(), 1u);
+    EXPECT_EQ(rig.dialogs.asked[0].kind, "save");
+    EXPECT_EQ(rig.dialogs.asked[0].text, "ファイルを名前を付けて保存する");
+    EXPECT_EQ(rig.dialogs.asked[0].filter, "Orvane Songファイル(*.ovs)|*.ovs");
+    EXPECT_EQ(rig.dialogs.asked[0].defaultSuffix, "ovs");
+    EXPECT_EQ(readFile(file), readFile(COMPOSER_TEST_DATA "/take.ovs"));
+}
+
+class StopTest : public PerformanceTest {
+protected:
+    StopTest() {
+        rig.composer.onDraw = [this] { frames.push_back(rig.clock.now() - rig.t0); };
+    }
+    ComposerRig rig{patterns};
+    std::vector<double> frames;
+};
+
+TEST_F(StopTest, StopInFreeModeClosesThePortAndEndsAtTheNextFrame) {
+    stopAt(rig, 0.121);
+    rig.composer.StartFreeMode();
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+    EXPECT_FALSE(rig.control.MidiIsOpen());
+    EXPECT_EQ(rig.system.openOutputs(), 0);
+    EXPECT_LT(frames.back(), 0.121) << "no frame is drawn after the stop";
+    EXPECT_EQ(rig.composer.Step, 3) << "the step due before the next frame still plays";
+    EXPECT_EQ(hiHatDues(rig).size(), 3u) << "but into the closed port";
+}
+
+TEST_F(StopTest, StopWhenIdleClosesThePortAndThePadOpensItAgain) {
+    rig.composer.StopPerformance();
+    EXPECT_FALSE(rig.control.MidiIsOpen());
+    rig.composer.StopPerformance();
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+    rig.composer.MouseDown(kLeftButton, 255, 200);
+    EXPECT_TRUE(rig.control.MidiIsOpen());
+    EXPECT_EQ(rig.noteOns(0, 57).size(), 1u);
+}
+
+TEST_F(StopTest, ACancelledSaveDropsTheTakeAndASecondStopAsksNothing) {
+    stopAt(rig, 0.1);  // no answer: cancelled
+    rig.composer.StartRecordMode();
+    EXPECT_EQ(rig.dialogs.asked.size(), 1u);
+    EXPECT_FALSE(rig.composer.take.Recording);
+    rig.composer.KeyDown(kKeyF3);
+    EXPECT_EQ(rig.dialogs.asked.size(), 1u);
+}
+
+TEST_F(StopTest, AFailedWriteKeepsTheTakeAndWhatWasThereAndAsksAgain) {
+    QTemporaryDir out;
+    QDir(out.path()).mkdir("take.ovs");  // a folder in place of the file
+    const std::string blocked = out.filePath("take.ovs").toStdString();
+    const std::string good = out.filePath("again.ovs").toStdString();
+    rig.dialogs.fileAnswers = {blocked, good};
+    stopAt(rig, 0.3);
+    rig.composer.StartRecordMode();
+
+    ASSERT_EQ(rig.dialogs.asked.size(), 3u);
+    EXPECT_EQ(rig.dialogs.asked[1].kind, "message");
+    const std::string& message = rig.dialogs.asked[1].text;
+    const std::string head = "ファイルを保存できませんでした: " + blocked + "\r\n";
+    EXPECT_EQ(message.rfind(head, 0), 0u) << message;
+    EXPECT_GT(message.size(), head.size()) << "the reason follows";
+    EXPECT_EQ(rig.dialogs.asked[2].kind, "save");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(blocked)).isDir());
+    std::string expected;
+    for (const auto& line : rig.composer.take.lines()) expected += line + "\r\n";
+    EXPECT_GT(rig.composer.take.TakeLineCount, 10);
+    EXPECT_EQ(readFile(good), expected);
+}
+
+TEST_F(StopTest, ClosingDuringRecordModeSavesNothingAndEndsTheLoopWithoutDrawing) {
+    rig.at(0.121, [&] { rig.composer.CloseRequest(); });
+    rig.composer.StartRecordMode();
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+    EXPECT_LT(frames.back(), 0.121);
+    EXPECT_FALSE(rig.control.MidiIsOpen());
+    EXPECT_TRUE(rig.composer.take.Recording) << "the take is dropped, not saved";
+    EXPECT_FALSE(rig.composer.loopRunning());
+    // The window is going: nothing starts any more.
+    const size_t sent = rig.system.sent().size();
+    rig.composer.KeyDown(kKeyF1);
+    EXPECT_FALSE(rig.composer.loopRunning());
+    EXPECT_EQ(rig.system.sent().size(), sent);
+}
+
+TEST(ComposerButtons, ALeftPressInABandRunsItsButton) {
+    struct Case {
+        int button;
+        float x, y;
+        std::string action;
+    } cases[] = {
+        {kLeftButton, 550, 200, ""},
+        {kLeftButton, 550, 201, "free"},
+        {kLeftButton, 550, 231.9f, "free"},
+        {kLeftButton, 550, 232, "record"},
+        {kLeftButton, 550, 264, "stop"},
+        {kLeftButton, 550, 296, "help"},
+        {kLeftButton, 550, 328, "option"},
+        {kLeftButton, 550, 360, "reset"},
+        {kLeftButton, 550, 391.9f, "reset"},
+        {kLeftButton, 550, 392, ""},
+        {kLeftButton, 512, 250, ""},
+        {kLeftButton, 450, 250, ""},
+        {2, 550, 250, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ',' << c.y << " button " << c.button);
+        ComposerRig rig;
+        Composer& composer = rig.composer;
+        std::string action;
+        composer.onShowHelp = [&] { action += "help"; };
+        composer.onShowOption = [&] { action += "option"; };
+        composer.onDraw = [&] {
+            if (!composer.Playing) return;
+            action += composer.take.Recording ? "record" : "free";
+            composer.StopPerformance();
+        };
+        const size_t opens = rig.system.opened().size();
+        composer.MouseDown(c.button, c.x, c.y);
+        if (action.empty() && !rig.control.MidiIsOpen()) action = "stop";
+        if (rig.system.opened().size() == opens + 1 && rig.control.MidiIsOpen()) action = "reset";
+        EXPECT_EQ(action, c.action);
+    }
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,80 @@
+#include "composer/song_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace orvane {
+namespace {
+
+class SongFileTest : public testing::Test {
+protected:
+    std::string path(const std::string& name) const {
+        return dir.filePath(QString::fromStdString(name)).toStdString();
+    }
+    static std::string read(const std::string& file) {
+        QFile f(QString::fromStdString(file));
+        if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+        return f.readAll().toStdString();
+    }
+    static void write(const std::string& file, const std::string& bytes) {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(SongFileTest, EveryLineEndsWithCrLfAndAnOldFileIsReplacedWhole) {
+    const std::string file = path("take.ovs");
+    write(file, std::string(500, 'z'));
+    const std::vector<std::string> lines = {"0000.00\tON\t9\t1\t42\t100", "0001,50\tOFF\t1\t60"};
+    EXPECT_EQ(WriteSongFile(file, lines), "");
+    EXPECT_EQ(read(file), "0000.00\tON\t9\t1\t42\t100\r\n0001,50\tOFF\t1\t60\r\n");
+    EXPECT_EQ(WriteSongFile(file, {}), "");
+    EXPECT_EQ(read(file), "") << "an empty take gives an empty file";
+    EXPECT_EQ(entries(), QStringList{"take.ovs"});
+}
+
+// Each of these fails for every user, root included, and must leave what was
+// there untouched, with no temporary file left behind.
+TEST_F(SongFileTest, AFailedWriteLeavesEverythingAsItWas) {
+    const std::string longName = std::string(250, 'n');
+    struct Case {
+        const char* what;
+        std::string target;
+        std::function<void()> arrange;
+        std::function<void()> verify;
+    } cases[] = {
+        {"the folder is a regular file", path("plain/take.ovs"),
+         [&] { write(path("plain"), "plain"); }, [&] { EXPECT_EQ(read(path("plain")), "plain"); }},
+        {"a folder stands in place of the file", path("taken.ovs"),
+         [&] {
+             ASSERT_TRUE(QDir(dir.path()).mkdir("taken.ovs"));
+             write(path("taken.ovs/inside"), "kept");
+         },
+         [&] { EXPECT_EQ(read(path("taken.ovs/inside")), "kept"); }},
+        {"the folder does not exist", path("missing/take.ovs"), [] {}, [] {}},
+        {"no room for a temporary name beside the file", path(longName),
+         [&] { write(path(longName), "old take\r\n"); },
+         [&] { EXPECT_EQ(read(path(longName)), "old take\r\n"); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const QStringList before = entries();
+        const std::string error = WriteSongFile(c.target, std::vector<std::string>{"line"});
+        EXPECT_NE(error, "");
+        c.verify();
+        EXPECT_EQ(entries(), before);
+    }
+}
+
+}  // namespace
+}  // namespace orvane
