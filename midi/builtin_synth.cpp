@@ -7,8 +7,9 @@
 namespace orvane {
 namespace {
 
-// A period of 64 frames keeps notes sent live within about 2 ms of their
-// moment; seven of them give about 10 ms of output latency.
+// Seven periods of 64 frames give about 10 ms of output latency. Scheduled
+// notes land on FluidSynth's 64-frame blocks whatever the period; the short
+// period keeps notes played at once (send) within about 2 ms of their moment.
 constexpr int kPeriodSize = 64;
 constexpr int kPeriods = 7;
 
@@ -23,9 +24,16 @@ void installLogFilter() {
     }
 }
 
+const Clock& defaultClock() {
+    static const SteadyClock clock;
+    return clock;
+}
+
 }  // namespace
 
-BuiltinSynth::BuiltinSynth() {
+BuiltinSynth::BuiltinSynth() : BuiltinSynth(defaultClock()) {}
+
+BuiltinSynth::BuiltinSynth(const Clock& clock) : clock_(clock) {
     installLogFilter();
     settings_ = new_fluid_settings();
     fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
@@ -33,10 +41,13 @@ BuiltinSynth::BuiltinSynth() {
     fluid_settings_setint(settings_, "audio.periods", kPeriods);
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
     synth_ = new_fluid_synth(settings_);
+    if (synth_) schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
 }
 
 BuiltinSynth::~BuiltinSynth() {
+    // The driver first: nothing may render while the sequencer goes.
     if (driver_) delete_fluid_audio_driver(driver_);
+    schedule_.reset();
     if (synth_) delete_fluid_synth(synth_);
     if (settings_) delete_fluid_settings(settings_);
 }
@@ -76,7 +87,14 @@ bool BuiltinSynth::startAudio(const std::string& driver, const std::string& file
     } else {
         drivers = {driver};
     }
-    if (!file.empty()) fluid_settings_setstr(settings_, "audio.file.name", file.c_str());
+    if (!file.empty()) {
+        fluid_settings_setstr(settings_, "audio.file.name", file.c_str());
+        fluid_settings_setstr(settings_, "audio.file.type", "wav");
+        fluid_settings_setstr(settings_, "audio.file.format", "s16");
+    }
+    // A fresh sequencer for every audio session, made while nothing renders:
+    // its ticks start from zero and last for hours.
+    schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
     for (const auto& name : drivers) {
         fluid_settings_setstr(settings_, "audio.driver", name.c_str());
         driver_ = new_fluid_audio_driver(settings_, synth_);
@@ -93,6 +111,7 @@ void BuiltinSynth::stopAudio() {
         delete_fluid_audio_driver(driver_);
         driver_ = nullptr;
     }
+    if (schedule_) schedule_->dropPending();
     silence();
 }
 
@@ -115,6 +134,10 @@ void BuiltinSynth::send(const ShortMessage& m) {
         case 0xE0: fluid_synth_pitch_bend(synth_, ch, m.data1 | (m.data2 << 7)); break;
         default: break;
     }
+}
+
+void BuiltinSynth::sendAt(const ShortMessage& message, double due) {
+    if (!schedule_ || !schedule_->send(message, due)) send(message);
 }
 
 void BuiltinSynth::silence() {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "midi/short_message.h"
+#include "midi/synth_schedule.h"
+#include "platform/clock.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -15,10 +17,13 @@ namespace orvane {
 // The built-in General MIDI synthesizer: one FluidSynth synth with a GM
 // SoundFont, loaded once per run, and an audio driver that runs only while an
 // output is open. May only be used from the GUI thread (FluidSynth renders on
-// its own audio thread).
+// its own audio thread). Messages with a due time are placed on the rendered
+// audio through FluidSynth's sequencer, one fixed latency after their moment
+// on `clock`.
 class BuiltinSynth {
 public:
-    BuiltinSynth();
+    BuiltinSynth();  // on the SteadyClock
+    explicit BuiltinSynth(const Clock& clock);
     ~BuiltinSynth();
     BuiltinSynth(const BuiltinSynth&) = delete;
     BuiltinSynth& operator=(const BuiltinSynth&) = delete;
@@ -37,11 +42,17 @@ public:
     // pulseaudio, then alsa); `file` is the WAV file of the "file" driver.
     // Counted: every successful start needs one stop.
     bool startAudio(const std::string& driver, const std::string& file);
-    // When the last user stops, the driver goes and every note is silenced.
+    // When the last user stops, the driver goes, whatever is still scheduled
+    // is dropped and every note is silenced.
     void stopAudio();
     bool audioRunning() const { return driver_ != nullptr; }
 
+    // Plays a message at once, at the next audio period.
     void send(const ShortMessage& message);
+    // Plays a message at `due` (a Clock reading, or kDueNow) plus the
+    // schedule's fixed latency.
+    void sendAt(const ShortMessage& message, double due);
+    const SynthSchedule& schedule() const { return *schedule_; }
     // Ends every sounding note at once and resets the channels.
     void silence();
 
@@ -51,9 +62,11 @@ public:
     fluid_synth_t* synth() const { return synth_; }
 
 private:
+    const Clock& clock_;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_audio_driver_t* driver_ = nullptr;
+    std::unique_ptr<SynthSchedule> schedule_;
     int soundFontId_ = -1;
     int loadCount_ = 0;
     int users_ = 0;

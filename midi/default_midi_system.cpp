@@ -9,22 +9,36 @@ class BuiltinOutput final : public MidiOutput {
 public:
     explicit BuiltinOutput(BuiltinSynth& synth) : synth_(synth) {}
     ~BuiltinOutput() override { synth_.stopAudio(); }
-    void send(std::int32_t word, double) override {
-        if (const auto m = UnpackShortMessage(word)) synth_.send(*m);
+    void send(std::int32_t word, double due) override {
+        if (const auto m = UnpackShortMessage(word)) synth_.sendAt(*m, due);
     }
 
 private:
     BuiltinSynth& synth_;
 };
 
+const Clock& steadyClock() {
+    static const SteadyClock clock;
+    return clock;
+}
+
 }  // namespace
 
 DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings)
-    : DefaultMidiSystem(settings, std::make_unique<RtMidiPorts>()) {}
+    : DefaultMidiSystem(settings, steadyClock()) {}
+
+DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings, const Clock& clock)
+    : DefaultMidiSystem(settings, clock, std::make_unique<RtMidiPorts>()) {}
 
 DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings,
                                      std::unique_ptr<SystemPorts> ports)
-    : settings_(settings), synth_(std::make_unique<BuiltinSynth>()), ports_(std::move(ports)) {}
+    : DefaultMidiSystem(settings, steadyClock(), std::move(ports)) {}
+
+DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings, const Clock& clock,
+                                     std::unique_ptr<SystemPorts> ports)
+    : settings_(settings),
+      synth_(std::make_unique<BuiltinSynth>(clock)),
+      ports_(std::move(ports)) {}
 
 DefaultMidiSystem::~DefaultMidiSystem() = default;
 

@@ -5,16 +5,22 @@
 #include "midi/builtin_synth.h"
 #include "midi/midi_output.h"
 #include "midi/rtmidi_ports.h"
+#include "platform/clock.h"
 #include "platform/settings_store.h"
 
 namespace orvane {
 
 // The program's device list: number 0 (and -1, the default) is the built-in
 // synthesizer; 1..n are the ALSA sequencer output ports in RtMidi's order.
+// The built-in synthesizer sounds each message at its due time on `clock`
+// plus a fixed latency; the system ports send at once.
 class DefaultMidiSystem final : public MidiSystem {
 public:
-    explicit DefaultMidiSystem(const SettingsStore& settings);
+    explicit DefaultMidiSystem(const SettingsStore& settings);  // on the SteadyClock
+    DefaultMidiSystem(const SettingsStore& settings, const Clock& clock);
     DefaultMidiSystem(const SettingsStore& settings, std::unique_ptr<SystemPorts> ports);
+    DefaultMidiSystem(const SettingsStore& settings, const Clock& clock,
+                      std::unique_ptr<SystemPorts> ports);
     ~DefaultMidiSystem() override;
 
     int deviceCount() override;

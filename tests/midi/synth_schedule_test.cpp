@@ -1,0 +1,297 @@
+#include "midi/synth_schedule.h"
+
+#include <fluidsynth.h>
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "midi/builtin_synth.h"
+#include "midi/default_midi_system.h"
+#include "tests/support/memory_settings.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kBlockSeconds = double(SynthSchedule::kBlockFrames) / kRate;
+constexpr double kLatency = SynthSchedule::kLatencySeconds;
+
+ShortMessage message(int kind, int channel, int data1, int data2) {
+    return *UnpackShortMessage(PackShortMessage(kind, channel, data1, data2));
+}
+
+// --- The clock mapping, fed with the readings that a bursty audio thread gives.
+
+struct MapCase {
+    const char* name;
+    // Where rendering stands at clock time t (seconds from the start).
+    std::function<double(double)> rendered;
+    // Where the mapping should put clock time t: on the rendering itself, or
+    // (for a passing stall) on its steady course.
+    std::function<double(double)> settled;
+    double checkFrom;  // seconds
+    double tolerance;  // seconds
+};
+
+TEST(SynthClockMap, FollowsTheRenderingWithoutJitterOrDrift) {
+    const auto steady = [](double t) { return t; };
+    const auto fast = [](double t) { return t * 1.0002; };
+    const auto slow = [](double t) { return t * 0.9998; };
+    const auto fallsBehind = [](double t) { return t < 20 ? t : t - 0.04; };
+    const auto stalls = [](double t) { return t >= 20 && t < 20.1 ? 20.0 : t; };
+    const MapCase cases[] = {
+        {"steady", steady, steady, 1.0, 0.25e-3},
+        {"sound card 200 ppm fast", fast, fast, 10.0, 0.6e-3},
+        {"sound card 200 ppm slow", slow, slow, 10.0, 0.6e-3},
+        {"falls 40 ms behind at 20 s", fallsBehind, fallsBehind, 21.0, 0.3e-3},
+        {"stalls for 100 ms at 20 s, then catches up", stalls, steady, 1.0, 0.3e-3},
+    };
+    for (const auto& c : cases) {
+        SynthClockMap map;
+        const double start = 1000.0;
+        double worst = 0;
+        double worstAt = 0;
+        for (int i = 0; i <= 6000; ++i) {
+            const double t = i * 0.01;
+            // The reading lags by up to a block: rendering moves in whole blocks.
+            const double reading = std::floor(c.rendered(t) / kBlockSeconds) * kBlockSeconds;
+            map.observe(start + t, reading);
+            const double expected = c.settled(t) - kBlockSeconds / 2;
+            const double error = std::abs(map.toRendered(start + t) - expected);
+            if (t >= c.checkFrom && error > worst) {
+                worst = error;
+                worstAt = t;
+            }
+        }
+        EXPECT_LE(worst, c.tolerance)
+            << c.name << ": " << worst * 1e3 << " ms off at " << worstAt << " s";
+    }
+}
+
+// --- The synthesizer's real rendering, with a clock that reads the samples
+// rendered so far (as a sound card's clock would).
+
+class RenderedClock final : public Clock {
+  public:
+    double now() const override { return kStart + static_cast<double>(frames_) / kRate; }
+    void advance(int frames) { frames_ += frames; }
+    static constexpr double kStart = 500.0;
+
+  private:
+    long long frames_ = 0;
+};
+
+class OfflineSynth : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(synth.ensureLoaded("")) << "no General MIDI SoundFont installed";
+        ASSERT_EQ(synth.sampleRate(), kRate);
+    }
+
+    // Renders and keeps the audio (mono), advancing the clock with it.
+    void render(int frames) {
+        std::vector<float> stereo(static_cast<size_t>(frames) * 2);
+        synth.render(stereo.data(), frames);
+        clock.advance(frames);
+        for (int i = 0; i < frames; ++i) {
+            audio.push_back(0.5f * (stereo[2 * size_t(i)] + stereo[2 * size_t(i) + 1]));
+        }
+    }
+    void renderSeconds(double seconds, int chunk = SynthSchedule::kBlockFrames) {
+        const int frames = static_cast<int>(std::lround(seconds * kRate));
+        for (int done = 0; done < frames; done += chunk) render(chunk);
+    }
+    bool sounding() { return fluid_synth_get_active_voice_count(synth.synth()) > 0; }
+    // Whether a key is down (a released note may still ring while it fades).
+    bool held() {
+        std::vector<fluid_voice_t*> voices(64, nullptr);
+        fluid_synth_get_voicelist(synth.synth(), voices.data(), int(voices.size()), -1);
+        for (fluid_voice_t* v : voices) {
+            if (v && fluid_voice_is_on(v)) return true;
+        }
+        return false;
+    }
+
+    RenderedClock clock;
+    BuiltinSynth synth{clock};
+    std::vector<float> audio;
+};
+
+// Onsets by energy rise: the next 32 samples carry ten times the energy of the
+// 10 ms before them, and a good part of the loudest attack's.
+std::vector<size_t> findOnsets(const std::vector<float>& x) {
+    std::vector<double> sum(x.size() + 1, 0.0);
+    for (size_t i = 0; i < x.size(); ++i) sum[i + 1] = sum[i] + double(x[i]) * x[i];
+    const size_t window = 32, before = kRate / 100, refractory = kRate * 30 / 1000;
+    const auto energy = [&](size_t from, size_t n) { return (sum[from + n] - sum[from]) / n; };
+    double loudest = 0;
+    for (size_t n = 0; n + window < x.size(); ++n) loudest = std::max(loudest, energy(n, window));
+    std::vector<size_t> onsets;
+    for (size_t n = before; n + window < x.size(); ++n) {
+        const double now = energy(n, window);
+        if (now > 10 * energy(n - before, before) && now > 0.05 * loudest) {
+            onsets.push_back(n);
+            n += refractory;
+        }
+    }
+    return onsets;
+}
+
+// A sharp attack and a short ring: one clean onset per note.
+constexpr int kClaves = 75;
+
+struct GridCase {
+    const char* name;
+    int chunkFrames;  // how much the audio thread renders at a time
+};
+
+TEST_F(OfflineSynth, NotesHandedOverLateOrEarlyLandOnTheirGrid) {
+    // However much the audio thread renders at a time, and however late or
+    // early the loop hands a note over (within the latency), the notes sound on
+    // the grid of their due times, to FluidSynth's block.
+    const GridCase cases[] = {
+        {"32-frame periods", 32}, {"64-frame periods", 64}, {"100-frame periods", 100}};
+    std::minstd_rand random(7);
+    for (const auto& c : cases) {
+        audio.clear();
+        renderSeconds(0.05, c.chunkFrames);
+        const double first = clock.now() + 0.05;
+        constexpr int kNotes = 40;
+        constexpr double kStep = 0.0625;
+        std::vector<double> handover(kNotes);
+        for (auto& h : handover) {
+            const double jitter = (double(random() - random.min()) / (random.max() - random.min()));
+            h = (jitter - 0.5) * 0.010;  // 5 ms early to 5 ms late
+        }
+        int next = 0;
+        while (next < kNotes) {
+            render(c.chunkFrames);
+            while (next < kNotes && clock.now() >= first + next * kStep + handover[size_t(next)]) {
+                synth.sendAt(message(kNoteOn, 9, kClaves, 127), first + next * kStep);
+                ++next;
+            }
+        }
+        renderSeconds(0.3, c.chunkFrames);
+
+        const auto onsets = findOnsets(audio);
+        ASSERT_EQ(onsets.size(), size_t(kNotes)) << c.name;
+        std::vector<double> error(kNotes);
+        double mean = 0;
+        const double audioStart = clock.now() - double(audio.size()) / kRate;
+        for (int i = 0; i < kNotes; ++i) {
+            const double at = audioStart + double(onsets[size_t(i)]) / kRate;
+            error[size_t(i)] = at - (first + i * kStep);
+            mean += error[size_t(i)] / kNotes;
+        }
+        double variance = 0, worst = 0;
+        for (double e : error) {
+            variance += (e - mean) * (e - mean) / kNotes;
+            worst = std::max(worst, std::abs(e - mean));
+        }
+        EXPECT_LE(std::sqrt(variance), 0.6e-3) << c.name;
+        EXPECT_LE(worst, 1.5e-3) << c.name;
+        // The grid sits one fixed latency (give or take a block) after the due times.
+        EXPECT_NEAR(mean, kLatency, 2 * kBlockSeconds) << c.name;
+    }
+}
+
+struct PlacementCase {
+    const char* name;
+    double due;       // relative to the handover; kDueNow for now
+    double expected;  // when it sounds, relative to the handover
+};
+
+TEST_F(OfflineSynth, AMessageSoundsAtItsDueTimePlusTheLatencyAndNeverInThePast) {
+    const PlacementCase cases[] = {
+        {"due now", kDueNow, kLatency},
+        {"due long ago", -10.0, kLatency},
+        {"due a little earlier", -0.004, kLatency - 0.004},
+        {"due so late that its moment is being rendered", -kLatency + 0.0005, 0.0005},
+        {"due later", 0.030, 0.030 + kLatency},
+    };
+    renderSeconds(0.05);
+    for (const auto& c : cases) {
+        synth.silence();
+        renderSeconds(0.05);
+        ASSERT_FALSE(sounding()) << c.name;
+        const double handover = clock.now();
+        const std::uint32_t reached = synth.schedule().currentTick();
+        synth.sendAt(message(kNoteOn, 0, 60, 100), c.due == kDueNow ? kDueNow : handover + c.due);
+        EXPECT_GT(synth.schedule().lastTick(), reached) << c.name;
+        while (!sounding() && clock.now() < handover + 0.2) render(SynthSchedule::kBlockFrames);
+        const double soundedAt = clock.now() - kBlockSeconds;
+        EXPECT_NEAR(soundedAt - handover, c.expected, 2 * kBlockSeconds) << c.name;
+    }
+}
+
+struct OrderCase {
+    const char* name;
+    std::vector<ShortMessage> sent;  // all due at one moment, in this order
+    bool apart;                      // handed over a block apart
+    bool held;
+    int program;  // of channel 0 afterwards
+};
+
+TEST_F(OfflineSynth, MessagesDueTogetherKeepTheOrderInWhichTheyWereSent) {
+    const auto on = [](int note) { return message(kNoteOn, 0, note, 100); };
+    const auto off = [](int note) { return message(kNoteOn, 0, note, 0); };
+    const auto program = [](int p) { return message(kProgramChange, 0, p, 0); };
+    const OrderCase cases[] = {
+        {"a note ended as it starts", {on(60), off(60)}, false, false, 0},
+        {"a note ended as it starts, handed over apart", {on(60), off(60)}, true, false, 0},
+        {"a note ended and struck again", {off(60), on(60)}, false, true, 0},
+        {"a chord struck and ended", {on(60), on(64), off(60), off(64)}, false, false, 0},
+        {"two program changes", {program(40), program(7)}, false, false, 7},
+        {"a voice that ends, changes program and starts again",
+         {on(62), off(62), program(40), on(62), off(62), program(7)},
+         false,
+         false,
+         7},
+    };
+    renderSeconds(0.05);
+    for (const auto& c : cases) {
+        synth.send(program(0));
+        synth.silence();
+        renderSeconds(0.05);
+        const double due = clock.now() + 0.003;
+        for (const auto& m : c.sent) {
+            synth.sendAt(m, due);
+            if (c.apart) render(SynthSchedule::kBlockFrames);
+        }
+        renderSeconds(0.1);
+        EXPECT_EQ(held(), c.held) << c.name;
+        int font = 0, bank = 0, preset = -1;
+        fluid_synth_get_program(synth.synth(), 0, &font, &bank, &preset);
+        EXPECT_EQ(preset, c.program) << c.name;
+    }
+}
+
+TEST(BuiltinDevice, ClosingDropsWhatIsScheduledAndSilencesEveryNote) {
+    QTemporaryDir dir;
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/out.wav").toStdString());
+    SteadyClock clock;
+    DefaultMidiSystem system(settings, clock);
+    auto out = system.open(-1);
+    ASSERT_NE(out, nullptr);
+    out->send(PackShortMessage(kNoteOn, 0, 60, 100), kDueNow);
+    out->send(PackShortMessage(kNoteOn, 9, 49, 127), clock.now() + 0.3);
+    out.reset();
+
+    // The audio driver has gone; whatever was still queued would now sound.
+    BuiltinSynth& synth = system.builtinSynth();
+    std::vector<float> stereo(2 * SynthSchedule::kBlockFrames);
+    synth.render(stereo.data(), SynthSchedule::kBlockFrames);  // lets the silenced voices go
+    for (int block = 0; block < kRate / SynthSchedule::kBlockFrames; ++block) {
+        synth.render(stereo.data(), SynthSchedule::kBlockFrames);
+        ASSERT_EQ(fluid_synth_get_active_voice_count(synth.synth()), 0) << "block " << block;
+    }
+}
+
+}  // namespace
+}  // namespace orvane
