@@ -10,6 +10,20 @@
 #include <cstdint>
 
 namespace orvane {
+namespace {
+
+// A timer wake-up comes a few tens of microseconds late, and now and then
+// later still: the timer is set this much early and the rest is polled, which
+// costs a fraction of a millisecond of one core per deadline.
+constexpr double kPollBefore = 0.0003;
+
+double monotonicNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace
 
 QtEventPump::QtEventPump() {
     // The default 50 us timer slack would be added to every wake-up.
@@ -32,13 +46,14 @@ QtEventPump::~QtEventPump() {
 void QtEventPump::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void QtEventPump::waitUntil(double deadline) {
-    if (timerFd_ < 0) {
+    const double wakeAt = deadline - kPollBefore;
+    if (timerFd_ < 0 || monotonicNow() >= wakeAt) {
         yield();
         return;
     }
     itimerspec spec{};
     double whole = 0;
-    const double frac = std::modf(std::max(deadline, 0.0), &whole);
+    const double frac = std::modf(std::max(wakeAt, 0.0), &whole);
     spec.it_value.tv_sec = static_cast<time_t>(whole);
     spec.it_value.tv_nsec = static_cast<long>(frac * 1e9);
     if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;

@@ -9,8 +9,9 @@ class QSocketNotifier;
 namespace orvane {
 
 // Qt's event loop as an EventPump. Waiting uses a timerfd on CLOCK_MONOTONIC
-// (the SteadyClock's clock) watched by the event dispatcher, so a wait ends
-// within tens of microseconds of its deadline without spinning.
+// (the SteadyClock's clock) watched by the event dispatcher; the last fraction
+// of a millisecond before a deadline is polled, so a wait ends within
+// microseconds of its deadline at a small cost in CPU.
 // May only be used on the GUI thread.
 class QtEventPump final : public EventPump {
 public:
