@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "midi/capture_midi.h"
 #include "platform/qt_event_pump.h"
@@ -28,38 +29,16 @@ namespace {
 
 using namespace orvane;
 
-// Answers every dialog with "cancel".
-class NoDialogs final : public Dialogs {
-public:
-    MessageResult messageBox(const std::string&, MessageButtons, MessageIcon,
-                             const std::string&) override {
-        return MessageResult::Ok;
-    }
-    std::string openFile(const FileFilter&, const std::string&, const std::string&) override {
-        return {};
-    }
-    std::string saveFile(const FileFilter&, const std::string&, const std::string&,
-                         const std::string&) override {
-        return {};
-    }
-};
-
 // Delivers events but never waits: the loop then polls the clock flat out.
 class SpinPump final : public EventPump {
-public:
+  public:
     explicit SpinPump(EventPump& inner) : inner_(inner) {}
     void yield() override { inner_.yield(); }
     void waitUntil(double) override { inner_.yield(); }
 
-private:
+  private:
     EventPump& inner_;
 };
-
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 struct Figures {
     size_t steps = 0;
@@ -67,14 +46,9 @@ struct Figures {
     double cpuShare = 0;  // of one core
 };
 
-double quantile(const std::vector<double>& sorted, double q) {
-    const auto i = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
-    return sorted[std::min(i, sorted.size() - 1)];
-}
-
 Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& clock,
                        SettingsStore& settings) {
-    NoDialogs dialogs;
+    bench::SilentDialogs dialogs;
     CaptureMidiSystem system(clock, {"capture"});
     modMidiControl control(system, settings);
     Composer composer(
@@ -83,12 +57,12 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     composer.Tempo = tempo;
 
     const double wall0 = clock.now();
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = bench::ProcessCpuSeconds();
     composer.onDraw = [&] {
         if (clock.now() - wall0 > seconds) composer.StopPerformance();
     };
     composer.StartFreeMode();
-    const double cpu = processCpuSeconds() - cpu0;
+    const double cpu = bench::ProcessCpuSeconds() - cpu0;
     const double wall = clock.now() - wall0;
 
     // A step is as late as the last of its messages.
@@ -104,8 +78,8 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     Figures f;
     f.steps = late.size();
     if (!late.empty()) {
-        f.medianMs = quantile(late, 0.5);
-        f.p99Ms = quantile(late, 0.99);
+        f.medianMs = bench::Percentile(late, 0.5);
+        f.p99Ms = bench::Percentile(late, 0.99);
         f.maxMs = late.back();
     }
     f.cpuShare = cpu / wall;
@@ -136,8 +110,8 @@ Figures bareTimerWaits(double seconds, const Clock& clock) {
     Figures f;
     f.steps = late.size();
     if (!late.empty()) {
-        f.medianMs = quantile(late, 0.5);
-        f.p99Ms = quantile(late, 0.99);
+        f.medianMs = bench::Percentile(late, 0.5);
+        f.p99Ms = bench::Percentile(late, 0.99);
         f.maxMs = late.back();
     }
     return f;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "midi/default_midi_system.h"
 #include "midi/short_message.h"
@@ -34,21 +35,6 @@ using namespace orvane;
 
 constexpr double kStepSeconds = 60.0 / 120 / 8;
 constexpr int kDrumChannel = 9;
-
-class NoDialogs final : public Dialogs {
-  public:
-    MessageResult messageBox(const std::string&, MessageButtons, MessageIcon,
-                             const std::string&) override {
-        return MessageResult::Ok;
-    }
-    std::string openFile(const FileFilter&, const std::string&, const std::string&) override {
-        return {};
-    }
-    std::string saveFile(const FileFilter&, const std::string&, const std::string&,
-                         const std::string&) override {
-        return {};
-    }
-};
 
 struct Sent {
     std::int32_t word;
@@ -108,7 +94,7 @@ Run perform(DefaultMidiSystem& system, IniSettingsStore& settings, const Clock& 
             const std::string& wav, double seconds, bool live) {
     settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", wav);
     QtEventPump pump;
-    NoDialogs dialogs;
+    bench::SilentDialogs dialogs;
     TeeSystem tee(system, clock, live);
     modMidiControl control(tee, settings);
     Composer composer(

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "composer/composer_screen.h"
 
 namespace {
@@ -105,12 +106,6 @@ double ThreadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(p * (v.size() - 1) + 0.5);
-    return v[i];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,9 +141,12 @@ int main(int argc, char** argv) {
                 options.plain ? "every step drawn anew" : "cached layers", options.frames);
     std::printf("               wall ms   cpu ms\n");
     std::printf("  first frame: %7.3f  %7.3f\n", ms.front(), cpu.front());
-    std::printf("  median:      %7.3f  %7.3f\n", Percentile(ms, 0.5), Percentile(cpu, 0.5));
-    std::printf("  p90:         %7.3f  %7.3f\n", Percentile(ms, 0.9), Percentile(cpu, 0.9));
-    std::printf("  p99:         %7.3f  %7.3f\n", Percentile(ms, 0.99), Percentile(cpu, 0.99));
+    std::printf("  median:      %7.3f  %7.3f\n", orvane::bench::Percentile(ms, 0.5),
+                orvane::bench::Percentile(cpu, 0.5));
+    std::printf("  p90:         %7.3f  %7.3f\n", orvane::bench::Percentile(ms, 0.9),
+                orvane::bench::Percentile(cpu, 0.9));
+    std::printf("  p99:         %7.3f  %7.3f\n", orvane::bench::Percentile(ms, 0.99),
+                orvane::bench::Percentile(cpu, 0.99));
     std::printf("  max:         %7.3f  %7.3f\n", *std::max_element(ms.begin(), ms.end()),
                 *std::max_element(cpu.begin(), cpu.end()));
     return 0;
