@@ -8,8 +8,15 @@ namespace {
 
 const char* kProgramTitle = "Orvane";
 
+// Qt reads the pattern from the parentheses at the end of the description;
+// descriptions such as "OVS File(*.ovs)" carry them already.
 QString filterText(const FileFilter& f) {
-    return QString::fromStdString(f.description + " (" + f.pattern + ")");
+    const std::string tail = "(" + f.pattern + ")";
+    if (f.description.size() >= tail.size() &&
+        f.description.compare(f.description.size() - tail.size(), tail.size(), tail) == 0) {
+        return QString::fromStdString(f.description);
+    }
+    return QString::fromStdString(f.description + " " + tail);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "platform/qt_dialogs.h"
+#include "player/player.h"
+
+class QPushButton;
+
+namespace orvane {
+
+struct AppServices;
+
+// The Player window: turns button clicks and the close into the Player's
+// handlers and shows its picture. While the playback loop runs inside a click
+// handler the window is never destroyed: a close then only ends the playback,
+// and a window that deletes itself on close does so once the loop has returned.
+class frmPlayer final : public QWidget {
+public:
+    explicit frmPlayer(AppServices& app, QWidget* parent = nullptr);
+    ~frmPlayer() override;
+
+    Player& player() { return *player_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* makeButton(const char* name, const char* caption, int x);
+    void applyButtons();
+    void playClicked();
+
+    QtDialogs dialogs_;
+    std::unique_ptr<Player> player_;
+    QWidget* picMain_ = nullptr;
+    QPushButton* cmdOPEN_ = nullptr;
+    QPushButton* cmdPlay_ = nullptr;
+    QPushButton* cmdSTOP_ = nullptr;
+    bool loaded_ = false;
+    bool deleteAfterPlayback_ = false;
+};
+
+}  // namespace orvane

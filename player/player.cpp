@@ -1,0 +1,104 @@
+#include "player/player.h"
+
+#include "player/mod_cm_open.h"
+#include "player/playback_loop.h"
+
+namespace orvane {
+
+Player::Player(PlayerServices services)
+    : services_(std::move(services)), display_(services_.decimalPoint), sender_(midiPort) {}
+
+void Player::Load() {
+    PlayerStatus = kTitle;
+    DrawPlayerDisplay();
+}
+
+void Player::OpenClicked() {
+    // Right after Stop the loop runs on until its next refresh; a song swapped
+    // in under it would be played from the middle.
+    if (playing_) return;
+    const std::string path = modCMOpen::ShowOpenDialog(
+        services_.dialogs, FileFilter{"OVS File(*.ovs)", "*.ovs"}, "", kOpenTitle);
+    if (path.empty()) return;
+    LoadSong(path);
+}
+
+bool Player::LoadSong(const std::string& path) {
+    SongReadResult song = ReadSongFile(path, services_.decimalPoint);
+    if (!song.read) {
+        services_.dialogs.message(UnreadableSongMessage(path, song.failure));
+        return false;
+    }
+    events = std::move(song.events);
+    SongPath = path;
+    DrawPlayerDisplay();
+    if (!song.rejected.empty()) services_.dialogs.message(LeftOutLinesMessage(song.rejected));
+    return true;
+}
+
+void Player::PlayClicked() {
+    if (playing_) return;
+    // A failed open has shown its message; the song plays on, silently.
+    services_.midi.OpenMidiPort(midiPort, services_.dialogs);
+    if (closing_) return;
+    setButtons({.open = false, .play = false, .stop = true});
+    StopPressed = false;
+    sender_.Reset();
+    PlaybackLoop loop(services_.clock, services_.pump, events, sender_, StopPressed, closing_);
+    loop.onRefresh = [this](float elapsed) {
+        PlayElapsed = elapsed;
+        DrawPlayerDisplay();
+    };
+    PlayerStatus = "Playing";
+    playing_ = true;
+    const PlaybackLoop::Ending ending = loop.Run();
+    playing_ = false;
+    if (ending == PlaybackLoop::Ending::Abandoned) return;
+    services_.midi.CloseMidiPort(midiPort);
+    StopHandling();
+    DrawPlayerDisplay();
+}
+
+void Player::StopClicked() {
+    StopHandling();
+}
+
+void Player::StopHandling() {
+    setButtons({.open = true, .play = true, .stop = false});
+    PlayerStatus = "Stop";
+    StopPressed = true;
+    DrawPlayerDisplay();
+}
+
+void Player::CloseRequest() {
+    if (playing_) sender_.EndSoundingNotes();
+    closing_ = true;
+    services_.midi.CloseMidiPort(midiPort);
+    services_.midi.OpenMidiPort(midiPort, services_.dialogs);
+    services_.midi.CloseMidiPort(midiPort);
+}
+
+void Player::DrawPlayerDisplay() {
+    display_.Draw(PlayerStatus, PlayElapsed, events.total(), SongPath);
+    if (onDraw) onDraw();
+}
+
+void Player::setButtons(PlayerButtons b) {
+    buttons = b;
+    if (onButtons) onButtons();
+}
+
+std::string LeftOutLinesMessage(const std::vector<RejectedLine>& rejected) {
+    std::string text = "読み込めなかった行があります: " + std::to_string(rejected.size()) +
+                       " 行 (最初は " + std::to_string(rejected.front().lineNumber) + " 行目)";
+    if (rejected.back().fault == LineFault::TableFull) {
+        text += "\r\n1 曲に入るのは " + std::to_string(EventTable::kCapacity) + " イベントまでです";
+    }
+    return text;
+}
+
+std::string UnreadableSongMessage(const std::string& path, const std::string& reason) {
+    return "ファイルを読み込めませんでした\r\n" + path + "\r\n" + reason;
+}
+
+}  // namespace orvane

@@ -1,0 +1,205 @@
+#include "player/song_reader.h"
+
+#include <QFile>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "platform/number_text.h"
+
+namespace orvane {
+namespace {
+
+constexpr float kLongestTime = 1e8f;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool allDigits(std::string_view text) {
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// The first six fields of a line (as many as any kind reads) and how many
+// fields it has in all.
+struct Fields {
+    std::array<std::string_view, 6> text;
+    size_t count = 0;
+};
+
+Fields splitAtTabs(std::string_view line) {
+    Fields f;
+    for (;;) {
+        const size_t tab = line.find('\t');
+        if (f.count < f.text.size()) f.text[f.count] = line.substr(0, tab);
+        ++f.count;
+        if (tab == std::string_view::npos) return f;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+// Time, kind and channel, then for "ON" program, note and velocity, for
+// "OFF" the note.
+size_t fieldsRead(std::string_view kind) {
+    if (kind == "ON") return 6;
+    if (kind == "OFF") return 4;
+    return 3;
+}
+
+// A whole-number field within [low, high]; the fault when it is not.
+std::optional<LineFault> readWhole(std::string_view text, int low, int high, int& value) {
+    const auto number = ParseWholeNumber(text);
+    if (!number) return LineFault::NotANumber;
+    if (*number < low || *number > high) return LineFault::OutOfRange;
+    value = *number;
+    return std::nullopt;
+}
+
+struct Event {
+    float time = 0;
+    std::string_view kind;
+    int channel = 0, program = 0, note = 0, velocity = 0;
+};
+
+// The fields of one event line, or why it cannot be loaded.
+std::optional<LineFault> parseEvent(std::string_view line, std::string_view decimalPoint,
+                                    Event& e) {
+    const Fields f = splitAtTabs(line);
+    if (f.count < 2 || f.count < fieldsRead(f.text[1])) return LineFault::MissingField;
+    e.kind = f.text[1];
+    const auto time = ParseSongTime(f.text[0], decimalPoint);
+    if (!time) return LineFault::NotANumber;
+    std::optional<LineFault> fault = readWhole(f.text[2], 0, 15, e.channel);
+    if (!fault && e.kind == "ON") {
+        fault = readWhole(f.text[3], 0, 127, e.program);
+        if (!fault) fault = readWhole(f.text[4], 0, 127, e.note);
+        if (!fault) fault = readWhole(f.text[5], 0, 127, e.velocity);
+    } else if (!fault && e.kind == "OFF") {
+        fault = readWhole(f.text[3], 0, 127, e.note);
+    }
+    e.time = static_cast<float>(*time);
+    // Checked in single precision: 99999999.99 rounds up to 10^8.
+    if (!fault && std::fabs(e.time) >= kLongestTime) fault = LineFault::OutOfRange;
+    return fault;
+}
+
+}  // namespace
+
+std::optional<double> ParseSongTime(std::string_view text, std::string_view decimalPoint) {
+    text = trimmed(text);
+    std::string number;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        if (text.front() == '-') number += '-';
+        text.remove_prefix(1);
+    }
+    std::string_view whole = text, fraction;
+    if (const size_t point =
+            decimalPoint.empty() ? std::string_view::npos : text.find(decimalPoint);
+        point != std::string_view::npos) {
+        whole = text.substr(0, point);
+        fraction = text.substr(point + decimalPoint.size());
+    }
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    if (!allDigits(whole) || !allDigits(fraction)) return std::nullopt;
+    number.append(whole.empty() ? "0" : whole);
+    number += '.';
+    number.append(fraction.empty() ? "0" : fraction);
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+SongReader::SongReader(std::string decimalPoint) : decimalPoint_(std::move(decimalPoint)) {
+    result_.read = true;
+}
+
+void SongReader::reject(LineFault fault) {
+    result_.rejected.push_back({lineNumber_, fault});
+}
+
+void SongReader::readLine(std::string_view line) {
+    ++lineNumber_;
+    // Some editors put a byte order mark before the first line.
+    if (lineNumber_ == 1 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+    if (line.empty()) return;
+    if (result_.events.full()) return reject(LineFault::TableFull);
+
+    Event e;
+    if (const auto fault = parseEvent(line, decimalPoint_, e)) return reject(*fault);
+    result_.events.append(e.time, std::string(e.kind), e.channel, e.program, e.note, e.velocity);
+}
+
+void SongReader::feed(std::string_view text) {
+    size_t begin = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        const bool endOfCrLf = c == '\n' && i == begin && afterCr_ && partial_.empty();
+        afterCr_ = c == '\r';
+        if (!endOfCrLf) {
+            if (partial_.empty()) {
+                readLine(text.substr(begin, i - begin));
+            } else {
+                partial_.append(text.substr(begin, i - begin));
+                readLine(partial_);
+                partial_.clear();
+            }
+        }
+        begin = i + 1;
+    }
+    if (begin < text.size()) {
+        partial_.append(text.substr(begin));
+        afterCr_ = false;
+    }
+}
+
+void SongReader::finish() {
+    if (!partial_.empty()) readLine(partial_);
+    partial_.clear();
+    afterCr_ = false;
+}
+
+SongReadResult ReadSongText(std::string_view text, std::string_view decimalPoint) {
+    SongReader reader{std::string(decimalPoint)};
+    reader.feed(text);
+    reader.finish();
+    return std::move(reader.result());
+}
+
+SongReadResult ReadSongFile(const std::string& path, std::string_view decimalPoint) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        SongReadResult failed;
+        failed.failure = file.errorString().toStdString();
+        return failed;
+    }
+    SongReader reader{std::string(decimalPoint)};
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (n < 0) {
+            SongReadResult failed;
+            failed.failure = file.errorString().toStdString();
+            return failed;
+        }
+        if (n == 0) break;
+        reader.feed({buffer.data(), static_cast<size_t>(n)});
+    }
+    reader.finish();
+    return std::move(reader.result());
+}
+
+}  // namespace orvane

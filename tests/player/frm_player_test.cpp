@@ -1,0 +1,117 @@
+#include "player/frm_player.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "platform/app_services.h"
+#include "tests/player/player_fixture.h"
+
+namespace orvane::test {
+namespace {
+
+class PlayerWindow : public testing::Test {
+protected:
+    QPushButton* button(QWidget& w, const char* name) {
+        auto* b = w.findChild<QPushButton*>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    std::vector<bool> enabled(QWidget& w) {
+        return {button(w, "cmdOPEN")->isEnabled(), button(w, "cmdPlay")->isEnabled(),
+                button(w, "cmdSTOP")->isEnabled()};
+    }
+    void click(QWidget& w, const char* name) { QTest::mouseClick(button(w, name), Qt::LeftButton); }
+
+    VirtualClock clock;
+    ScriptedPump pump{clock};
+    MemorySettings settings;
+    CaptureMidiSystem system{clock, {"capture"}};
+    modMidiControl control{system, settings};
+    AppServices app{settings, control, clock, pump};
+
+    void SetUp() override { pump.setHorizon(1100); }
+};
+
+TEST_F(PlayerWindow, LaysOutItsPictureAndButtons) {
+    frmPlayer w(app);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Orvane Player");
+    EXPECT_EQ(w.size(), QSize(341, 94));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_EQ(w.palette().color(QPalette::Window), QColor(224, 224, 224));
+    auto* pic = w.findChild<QWidget*>("picMain");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->geometry(), QRect(4, 4, 333, 53));
+    struct Case {
+        const char* name;
+        const char* caption;
+        int x;
+    } cases[] = {
+        {"cmdOPEN", "ファイルを開く", 4}, {"cmdPlay", "再生", 116}, {"cmdSTOP", "停止", 228}};
+    for (const auto& c : cases) {
+        const QPushButton* b = button(w, c.name);
+        EXPECT_EQ(b->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(b->geometry(), QRect(c.x, 64, 109, 25)) << c.name;
+        EXPECT_EQ(b->font().family(), "IPAPGothic");
+    }
+    EXPECT_EQ(enabled(w), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(w.player().PlayerStatus, "Orvane Player");
+    // The picture shows the display once loaded.
+    EXPECT_EQ(pic->grab().toImage().pixelColor(200, 25), QColor(143, 176, 143));
+}
+
+TEST_F(PlayerWindow, OpenPlayAndStopThroughTheButtons) {
+    frmPlayer w(app);
+    w.show();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(GoldenSongPath()));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    click(w, "cmdOPEN");
+    ASSERT_EQ(w.player().SongPath, GoldenSongPath());
+
+    std::vector<bool> duringPlay, afterStop;
+    pump.at(1000.3, [&] {
+        duringPlay = enabled(w);
+        click(w, "cmdSTOP");
+        afterStop = enabled(w);
+        // Play again while the loop runs on to its refresh: nothing starts.
+        click(w, "cmdPlay");
+    });
+    click(w, "cmdPlay");
+    EXPECT_EQ(duringPlay, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(afterStop, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(enabled(w), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(system.opened(), (std::vector<int>{-1}));
+    EXPECT_EQ(system.words(), (std::vector<std::int32_t>{pc(1, 81), on(1, 60, 127)}));
+    EXPECT_EQ(w.player().PlayerStatus, "Stop");
+}
+
+TEST_F(PlayerWindow, ClosingDuringPlaybackDeletesTheWindowOnlyAfterTheLoop) {
+    QPointer<frmPlayer> w = new frmPlayer(app);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    ASSERT_TRUE(w->player().LoadSong(GoldenSongPath()));
+    bool aliveAfterClose = false;
+    pump.at(1000.6, [&] {
+        w->close();
+        // What the loop's next yield would do with a pending deletion.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveAfterClose = !w.isNull();
+    });
+    QTest::mouseClick(w->findChild<QPushButton*>("cmdPlay"), Qt::LeftButton);
+    EXPECT_TRUE(aliveAfterClose);
+    EXPECT_NEAR(clock.now(), 1000.6, 1e-9);
+    EXPECT_EQ(system.words().back(), on(9, 42, 0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,161 @@
+#include "tests/player/player_fixture.h"
+
+namespace orvane::test {
+namespace {
+
+struct Expected {
+    std::int32_t word;
+    double due;  // seconds after the start
+    double at;
+};
+
+class Playback : public PlayerFixture {
+protected:
+    void expectSent(const std::vector<Expected>& expected) {
+        const auto& sent = system.sent();
+        ASSERT_EQ(sent.size(), expected.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].word, expected[i].word) << "message " << i;
+            EXPECT_NEAR(sent[i].due - kStart, expected[i].due, 1e-9) << "message " << i;
+            EXPECT_NEAR(sent[i].at - kStart, expected[i].at, 1e-9) << "message " << i;
+        }
+    }
+    static constexpr double kStart = 1000.0;
+    static constexpr double kLate = 1e-6;  // how late the scripted pump wakes
+};
+
+TEST_F(Playback, TheGoldenSongLeavesInFileOrderAtItsTimes) {
+    ASSERT_TRUE(player.LoadSong(GoldenSongPath()));
+    player.PlayClicked();
+    // Events due together leave one per round; one whose time has passed goes
+    // in the next round; "on" and "Off" take their rounds and send nothing.
+    expectSent({
+        {pc(1, 81), 0.0, kLate},
+        {on(1, 60, 127), 0.0, kLate},
+        {pc(9, 1), 0.5, 0.5 + kLate},
+        {on(9, 42, 100), 0.5, 0.5 + kLate},
+        {pc(8, 94), 0.5, 0.5 + kLate},
+        {on(8, 64, 80), 0.5, 0.5 + kLate},
+        {on(1, 60, 0), 0.25, 0.5 + kLate},
+        {on(9, 42, 0), 1.0, 1.0 + kLate},
+        {on(8, 64, 0), 1.0, 1.0 + kLate},
+        {pc(6, 39), 0.75, 1.0 + kLate},
+        {on(6, 39, 96), 0.75, 1.0 + kLate},
+    });
+    // It ended at the first refresh after the last event.
+    EXPECT_NEAR(clock.now() - kStart, 1.05 + kLate, 1e-9);
+    EXPECT_EQ(system.opened(), (std::vector<int>{-1}));
+    EXPECT_EQ(system.openOutputs(), 0);
+    EXPECT_FALSE(control.MidiIsOpen());
+    EXPECT_EQ(player.PlayerStatus, "Stop");
+    EXPECT_EQ(player.buttons, (PlayerButtons{.open = true, .play = true, .stop = false}));
+    // Held to the total, the time of the last line.
+    EXPECT_EQ(player.PlayElapsed, 0.75f);
+}
+
+TEST_F(Playback, EventsDueTogetherLeaveOnePerRound) {
+    ASSERT_TRUE(player.LoadSong(writeSong(
+        "chord.ovs", "0000.50\tOFF\t7\t60\r\n0000.50\tOFF\t7\t64\r\n0000.50\tOFF\t7\t67\r\n")));
+    pump.setYieldCost(0.001);
+    player.PlayClicked();
+    const auto& sent = system.sent();
+    ASSERT_EQ(sent.size(), 3u);
+    for (size_t i = 1; i < sent.size(); ++i) {
+        // One round yields once, twice with a refresh.
+        EXPECT_GE(sent[i].at - sent[i - 1].at, 0.001 - 1e-9);
+        EXPECT_LE(sent[i].at - sent[i - 1].at, 0.002 + 1e-9);
+    }
+}
+
+TEST_F(Playback, ARefreshDrawsOnlyOnceTheEventsDueAreSent) {
+    ASSERT_TRUE(player.LoadSong(writeSong(
+        "start.ovs", "0000.00\tOFF\t7\t60\r\n0000.00\tOFF\t7\t64\r\n0000.00\tOFF\t7\t67\r\n")));
+    std::vector<size_t> sentAtDraw;
+    player.onDraw = [&] { sentAtDraw.push_back(system.sent().size()); };
+    player.PlayClicked();
+    // The first refresh fell due with the first event; it drew after the third.
+    ASSERT_FALSE(sentAtDraw.empty());
+    EXPECT_EQ(sentAtDraw.front(), 3u);
+}
+
+TEST_F(Playback, StopLetsEventsDueBeforeTheNextRefreshThrough) {
+    ASSERT_TRUE(player.LoadSong(writeSong("stop.ovs",
+                                          "0000.30\tOFF\t2\t30\r\n0000.33\tOFF\t2\t33\r\n"
+                                          "0000.34\tOFF\t2\t34\r\n0000.36\tOFF\t2\t36\r\n"
+                                          "0000.50\tOFF\t2\t50\r\n")));
+    pump.at(kStart + 0.32, [&] {
+        player.StopClicked();
+        // At once, while the loop still runs.
+        EXPECT_EQ(player.PlayerStatus, "Stop");
+        EXPECT_EQ(player.buttons, (PlayerButtons{.open = true, .play = true, .stop = false}));
+        EXPECT_TRUE(player.playing());
+    });
+    player.PlayClicked();
+    EXPECT_EQ(system.words(),
+              (std::vector<std::int32_t>{on(2, 30, 0), on(2, 33, 0), on(2, 34, 0)}));
+    EXPECT_LT(clock.now() - kStart, 0.36);
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.PlayerStatus, "Stop");
+    EXPECT_FALSE(control.MidiIsOpen());
+}
+
+TEST_F(Playback, PlayWithoutASongEndsAtTheFirstRefresh) {
+    std::vector<std::string> drawn;
+    player.onDraw = [&] {
+        drawn.push_back(player.PlayerStatus + " " +
+                        PlayerTimesText(player.PlayElapsed, player.events.total(), "."));
+    };
+    player.PlayClicked();
+    EXPECT_EQ(drawn,
+              (std::vector<std::string>{"Playing 0000.00 / 0000.00", "Stop 0000.00 / 0000.00",
+                                        "Stop 0000.00 / 0000.00"}));
+    EXPECT_NEAR(clock.now() - kStart, kLate, 1e-9);
+    EXPECT_EQ(player.PlayElapsed, 0.0f);
+    EXPECT_TRUE(system.sent().empty());
+}
+
+TEST_F(Playback, AFailedOpenIsReportedAndThePlaybackRunsSilently) {
+    ASSERT_TRUE(player.LoadSong(GoldenSongPath()));
+    system.failOpens(true);
+    player.PlayClicked();
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"MIDIデバイスオープンに失敗しました"}));
+    EXPECT_TRUE(system.sent().empty());
+    EXPECT_NEAR(clock.now() - kStart, 1.05 + kLate, 1e-9);
+    EXPECT_EQ(player.PlayerStatus, "Stop");
+}
+
+TEST_F(Playback, ClosingEndsThePlaybackAndItsSoundingNotesAtOnce) {
+    ASSERT_TRUE(player.LoadSong(GoldenSongPath()));
+    pump.at(kStart + 0.6, [&] { player.CloseRequest(); });
+    player.PlayClicked();
+    const std::vector<std::int32_t> words = system.words();
+    ASSERT_EQ(words.size(), 9u);
+    // Notes 9/42 and 8/64 were sounding; 1/60 had been ended by the song.
+    EXPECT_EQ(std::vector<std::int32_t>(words.begin() + 7, words.end()),
+              (std::vector<std::int32_t>{on(8, 64, 0), on(9, 42, 0)}));
+    EXPECT_EQ(system.sent().back().due, kDueNow);
+    EXPECT_NEAR(clock.now() - kStart, 0.6, 1e-9);
+    // Closed, opened once more and closed: the close as it always goes.
+    EXPECT_EQ(system.opened(), (std::vector<int>{-1, -1}));
+    EXPECT_EQ(system.openOutputs(), 0);
+    EXPECT_FALSE(control.MidiIsOpen());
+    EXPECT_FALSE(player.playing());
+}
+
+TEST_F(Playback, ClosingWhileIdleClosesOpensAndClosesThePort) {
+    player.CloseRequest();
+    EXPECT_EQ(system.opened(), (std::vector<int>{-1}));
+    EXPECT_EQ(system.openOutputs(), 0);
+    EXPECT_FALSE(control.MidiIsOpen());
+    EXPECT_TRUE(system.sent().empty());
+}
+
+TEST_F(Playback, EveryPlayStartsFromTheFirstEvent) {
+    ASSERT_TRUE(player.LoadSong(writeSong("one.ovs", "0000.10\tOFF\t3\t33\r\n")));
+    player.PlayClicked();
+    player.PlayClicked();
+    EXPECT_EQ(system.words(), (std::vector<std::int32_t>{on(3, 33, 0), on(3, 33, 0)}));
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+
+#include "midi/capture_midi.h"
+#include "midi/short_message.h"
+#include "player/player.h"
+#include "tests/support/memory_settings.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/scripted_pump.h"
+
+namespace orvane::test {
+
+inline std::int32_t pc(int ch, int program) {
+    return PackShortMessage(kProgramChange, ch, program, 0);
+}
+inline std::int32_t on(int ch, int note, int vel) {
+    return PackShortMessage(kNoteOn, ch, note, vel);
+}
+
+// The golden song of the tests' data folder.
+inline std::string GoldenSongPath() {
+    return std::string(PLAYER_TEST_DATA) + "/golden.ovs";
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// A Player on the virtual clock, with a capturing MIDI system and recording
+// dialogs. The clock starts at 1000 s.
+class PlayerFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        pump.setHorizon(1100);
+        player.Load();
+    }
+
+    std::string writeSong(const std::string& name, const std::string& bytes) {
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+
+    VirtualClock clock;
+    ScriptedPump pump{clock};
+    MemorySettings settings;
+    RecordingDialogs dialogs;
+    CaptureMidiSystem system{clock, {"capture"}};
+    modMidiControl control{system, settings};
+    Player player{PlayerServices{control, dialogs, clock, pump, "."}};
+    QTemporaryDir dir;
+};
+
+}  // namespace orvane::test

@@ -1,0 +1,83 @@
+// A take recorded by the Composer, saved, then loaded and played by the Player:
+// the Player sends the notes the Composer sent while recording, at their times.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "composer/composer.h"
+#include "midi/capture_midi.h"
+#include "midi/short_message.h"
+#include "player/player.h"
+#include "tests/support/memory_settings.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/scripted_pump.h"
+
+namespace orvane::test {
+namespace {
+
+// The Composer sounds the melody on channel 0 and ends it with a note off;
+// its song lines put it on channel 1, ended by a note on with velocity 0.
+std::int32_t AsPlayedFromTheSong(std::int32_t word) {
+    const ShortMessage m = *UnpackShortMessage(word);
+    const int channel = m.channel() == kMelodyChannel ? kMelodySongChannel : m.channel();
+    if (m.kind() == kNoteOff) return PackShortMessage(kNoteOn, channel, m.data1, 0);
+    return PackShortMessage(m.kind(), channel, m.data1, m.data2);
+}
+
+TEST(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
+    VirtualClock clock;
+    ScriptedPump pump{clock};
+    pump.setHorizon(clock.now() + 60);
+    MemorySettings settings;
+    RecordingDialogs dialogs;
+    CaptureMidiSystem system{clock, {"capture"}};
+    modMidiControl control{system, settings};
+    Composer composer{
+        ComposerServices{control, settings, dialogs, clock, pump, PLAYER_PATTERN_DATA, "."}};
+    composer.Load();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("take.ovs").toStdString();
+    dialogs.fileAnswers = {path};
+
+    // Step 0 sounds before the take is emptied, so it is not part of it.
+    const double t0 = clock.now();
+    size_t recordedFrom = 0;
+    pump.at(t0, [&] { recordedFrom = system.sent().size(); });
+    pump.at(t0 + 0.075, [&] { composer.MouseDown(kLeftButton, 255, 200); });
+    pump.at(t0 + 0.31, [&] { composer.MouseMove(261, 200); });
+    pump.at(t0 + 0.62, [&] { composer.MouseMove(200, 300); });  // another chord
+    pump.at(t0 + 0.93, [&] { composer.MouseUp(kLeftButton, 200, 300); });
+    pump.at(t0 + 1.2, [&] { composer.MouseDown(kLeftButton, 140, 150); });
+    pump.at(t0 + 1.44, [&] { composer.MouseUp(kLeftButton, 140, 150); });
+    pump.at(t0 + 1.6, [&] { composer.StopPerformance(); });
+    composer.StartRecordMode();
+    const std::vector<CaptureMidiSystem::Sent> recorded(
+        system.sent().begin() + static_cast<long>(recordedFrom), system.sent().end());
+    ASSERT_GT(recorded.size(), 50u);
+    system.clearSent();
+
+    Player player{PlayerServices{control, dialogs, clock, pump, "."}};
+    player.Load();
+    ASSERT_TRUE(player.LoadSong(path));
+    EXPECT_TRUE(dialogs.messages().empty());
+    player.PlayClicked();
+
+    const auto& played = system.sent();
+    ASSERT_EQ(played.size(), recorded.size());
+    const double playStart = played.front().due - player.events.EventTime[0];
+    for (size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(played[i].word, AsPlayedFromTheSong(recorded[i].word)) << "message " << i;
+        // Song times are the take's clock at the last step or frame, in hundredths.
+        EXPECT_NEAR(played[i].due - playStart, recorded[i].at - t0, 0.0151) << "message " << i;
+    }
+    bool melodyPlayed = false;
+    for (const auto& s : played) {
+        const ShortMessage m = *UnpackShortMessage(s.word);
+        melodyPlayed |= m.channel() == kMelodySongChannel && m.kind() == kNoteOn && m.data2 == 127;
+        EXPECT_NE(m.channel(), kMelodyChannel);
+    }
+    EXPECT_TRUE(melodyPlayed);
+}
+
+}  // namespace
+}  // namespace orvane::test
