@@ -7,10 +7,13 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "dialogs/frm_option.h"
 #include "platform/app_services.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "platform/version.h"
+#include "shell/frm_how_to.h"
+#include "shell/maker.h"
 
 namespace orvane {
 namespace {
@@ -62,10 +65,15 @@ private:
     frmMain& window_;
 };
 
-frmMain::frmMain(AppServices& app) : dialogs_(this) {
+frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
     composer_ =
         std::make_unique<Composer>(ComposerServices{app.midi, app.settings, dialogs_, app.clock,
                                                     app.pump, ProgramFolder(), UserDecimalPoint()});
+    composer_->onDraw = [this] { drawScreen(); };
+    composer_->onShowHelp = [this] { showHelp(); };
+    composer_->onShowOption = [this] { showOption(); };
+    // The pointer picture's hot spot is the middle of its cross.
+    setCursor(QCursor(QPixmap(":/orvane/composer/cursor.png"), 15, 15));
     setFixedSize(600, 400);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -87,6 +95,10 @@ void frmMain::showEvent(QShowEvent*) {
     loaded_ = true;
     setWindowTitle(QString::fromStdString(VersionLabel()));
     composer_->Load();
+    // Builds the cached layers now rather than in the first frames.
+    screen::ChordNameList names;
+    std::copy(kChordNames.begin(), kChordNames.end(), names.begin());
+    screen_.Prepare(names);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -131,7 +143,44 @@ void frmMain::mouseReleaseEvent(QMouseEvent* e) {
                        static_cast<float>(e->position().y()));
 }
 
-void frmMain::paintEvent(QPaintEvent*) {}
+void frmMain::drawScreen() {
+    const Composer& c = *composer_;
+    ComposerScreenInput in;
+    in.PointerX = c.pad.PointerX;
+    in.PointerY = c.pad.PointerY;
+    in.PointerDistance = c.pad.PointerDistance;
+    in.PointerAngle = c.pad.PointerAngle;
+    in.CurrentChord = c.CurrentChord;
+    std::copy(kChordNames.begin(), kChordNames.end(), in.ChordNames.begin());
+    in.PatternName = kPatternNames[static_cast<size_t>(c.PatternIndex)];
+    in.Tempo = c.Tempo;
+    in.ElapsedSeconds = c.take.ElapsedSeconds;
+    in.Playing = c.Playing;
+    in.Recording = c.take.Recording;
+    in.HoverButton = c.HoverButton;
+    in.MidiIsOpen = app_.midi.MidiIsOpen();
+    in.DecimalPoint = c.take.decimalPoint();
+    screen_.DrawComposerScreen(in, window_);
+    drawn_ = true;
+    // Shown at once, as a whole: the loop does not come back to the event loop
+    // before the next frame.
+    repaint();
+}
+
+void frmMain::showHelp() {
+    ShowHowTo(QString::fromStdString(MakerHomePage()), drawn_ ? window_.image() : QImage(), this);
+}
+
+void frmMain::showOption() {
+    const OptionServices services{dialogs_, shell_, ProgramFolder()};
+    ShowOptionDialog(composer_->voices.MelodyInst, composer_->pad.ScaleName, services, this);
+}
+
+void frmMain::paintEvent(QPaintEvent*) {
+    if (!drawn_) return;  // the white background until the first frame
+    QPainter painter(this);
+    painter.drawImage(0, 0, window_.image());
+}
 
 bool frmMain::focusNextPrevChild(bool) {
     return false;

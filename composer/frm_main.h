@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "composer/composer.h"
+#include "composer/composer_screen.h"
 #include "platform/qt_dialogs.h"
+#include "platform/qt_shell.h"
+#include "platform/surface.h"
 
 namespace orvane {
 
@@ -27,6 +30,8 @@ public:
     ~frmMain() override;
 
     Composer& composer() { return *composer_; }
+    // The window's picture as last drawn.
+    const QImage& frame() const { return window_.image(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -43,8 +48,17 @@ protected:
 private:
     class HandlerScope;
 
+    void drawScreen();
+    void showHelp();
+    void showOption();
+
     QtDialogs dialogs_;
+    QtShell shell_;
+    AppServices& app_;
     std::unique_ptr<Composer> composer_;
+    ComposerScreen screen_;
+    Surface window_{600, 400};
+    bool drawn_ = false;
     bool loaded_ = false;
     int runningHandlers_ = 0;
     bool deleteWhenIdle_ = false;
