@@ -1,5 +1,7 @@
 #include "midi/builtin_synth.h"
 
+#include <algorithm>
+
 #include <fluidsynth.h>
 
 #include <filesystem>
@@ -33,13 +35,14 @@ const Clock& defaultClock() {
 
 BuiltinSynth::BuiltinSynth() : BuiltinSynth(defaultClock()) {}
 
-BuiltinSynth::BuiltinSynth(const Clock& clock) : clock_(clock) {
+BuiltinSynth::BuiltinSynth(const Clock& clock, int renderThreads) : clock_(clock) {
     installLogFilter();
     settings_ = new_fluid_settings();
     fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
     fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
     fluid_settings_setint(settings_, "audio.periods", kPeriods);
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
+    fluid_settings_setint(settings_, "synth.cpu-cores", std::max(1, renderThreads));
     synth_ = new_fluid_synth(settings_);
     if (synth_) schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
 }

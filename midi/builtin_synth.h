@@ -23,7 +23,10 @@ namespace orvane {
 class BuiltinSynth {
 public:
     BuiltinSynth();  // on the SteadyClock
-    explicit BuiltinSynth(const Clock& clock);
+    // `renderThreads` above 1 lets FluidSynth render voices on more cores:
+    // worth it for offline rendering, not for the live synthesizer, whose
+    // audio thread must not wait for others.
+    explicit BuiltinSynth(const Clock& clock, int renderThreads = 1);
     ~BuiltinSynth();
     BuiltinSynth(const BuiltinSynth&) = delete;
     BuiltinSynth& operator=(const BuiltinSynth&) = delete;

@@ -11,10 +11,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
     g++ make cmake pkg-config ca-certificates
     qt6-base-dev libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev
+    libsndfile1-dev
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
 if [ "$kind" = test ]; then
-    packages+=(googletest libgtest-dev libgmock-dev python3)
+    packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang libclang-rt-dev)
 fi
 
 missing=()

@@ -1,0 +1,139 @@
+#include "tools/song/song_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/number_text.h"
+#include "player/song_reader.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::int64_t kTailFrames = 88256;  // 2 s in whole 64-frame blocks
+
+TEST(RenderPlan, PlacesEachEventOnTheNearestBlockStart) {
+    const struct {
+        const char* time;
+        std::int64_t frame;
+    } cases[] = {
+        {"0000.00", 0},     {"-000.50", 0},  // before the start: at once
+        {"0000.37", 16320},                  // 16317
+        {"0000.50", 22080},                  // 22050
+        {"0000.32", 14144},                  // 14112, half way: the later block
+        {"0002.01", 88640},                  // 88641
+    };
+    for (const auto& c : cases) {
+        const auto song = ReadSongText(std::string(c.time) + "\tOFF\t1\t60\r\n", ".");
+        const RenderPlan plan = PlanRender(song.events, kRate);
+        ASSERT_EQ(plan.events.size(), 1u) << c.time;
+        EXPECT_EQ(plan.events[0].frame, c.frame) << c.time;
+        EXPECT_EQ(plan.totalFrames, c.frame + kTailFrames) << c.time;
+    }
+}
+
+TEST(RenderPlan, EveryHundredthOfASecondLandsWithin32Frames) {
+    for (int hundredths = 0; hundredths < 1000; ++hundredths) {
+        const double seconds = hundredths / 100.0;
+        const auto song =
+            ReadSongText(FormatTimeText(seconds, ".") + "\tON\t0\t80\t69\t100\r\n", ".");
+        const std::int64_t frame = PlanRender(song.events, kRate).events.at(0).frame;
+        EXPECT_EQ(frame % 64, 0) << seconds;
+        EXPECT_LE(std::abs(static_cast<double>(frame) - seconds * kRate), 32.0) << seconds;
+    }
+}
+
+TEST(RenderPlan, GoesByTimeKeepingTheFileOrderForEqualTimes) {
+    const auto song = ReadSongText(
+        "0001.00\tON\t1\t81\t60\t127\r\n"
+        "0000.50\tOFF\t2\t61\r\n"
+        "0000.00\tcue\t3\r\n"  // sends nothing: not placed
+        "0001.00\tOFF\t4\t62\r\n"
+        "0000.50\tON\t5\t1\t63\t100\r\n",
+        ".");
+    const RenderPlan plan = PlanRender(song.events, kRate);
+    std::vector<int> order;
+    for (const auto& placed : plan.events) order.push_back(placed.event);
+    EXPECT_EQ(order, (std::vector<int>{1, 4, 0, 3}));
+    EXPECT_EQ(plan.totalFrames, 44096 + kTailFrames);
+}
+
+// Renders on the built-in synthesizer with the system's SoundFont.
+class SongRender : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!synth.ensureLoaded("")) GTEST_SKIP() << "no General MIDI SoundFont on this system";
+    }
+    std::vector<float> render(const std::string& text) {
+        std::vector<float> audio;
+        const bool done = RenderSong(ReadSongText(text, ".").events, synth,
+                                     [&](const float* samples, int frames) {
+                                         audio.insert(audio.end(), samples, samples + 2 * frames);
+                                         return true;
+                                     });
+        EXPECT_TRUE(done);
+        return audio;
+    }
+
+    BuiltinSynth synth;
+};
+
+// The first frame that is not silent.
+double onset(const std::vector<float>& audio) {
+    size_t i = 0;
+    while (i < audio.size() && std::fabs(audio[i]) < 1e-4f) ++i;
+    return static_cast<double>(i / 2);
+}
+
+TEST_F(SongRender, ALaterRenderOnTheSameSynthPlacesItsEventsAlike) {
+    // A render that ended inside one of the synth's blocks would delay the
+    // events of the next render by the rest of that block (56 frames here).
+    const std::string song = "0000.33\tON\t0\t80\t60\t100\r\n0000.90\tOFF\t0\t60\r\n";
+    const double first = onset(render(song));
+    EXPECT_NEAR(first, 0.33 * kRate, 44.1);
+    render("0000.00\tON\t3\t19\t40\t127\r\n0000.01\tON\t4\t48\t70\t127\r\n");
+    EXPECT_NEAR(onset(render(song)), first, 8);
+}
+
+TEST_F(SongRender, NotesLeftSoundingEndAndTheAudioFadesToSilence) {
+    // An organ holds its note as long as it is on: here to the last event.
+    const std::vector<float> audio =
+        render("0000.00\tON\t0\t16\t60\t127\r\n0001.00\tOFF\t5\t60\r\n");
+    ASSERT_EQ(audio.size(), 2u * (44096 + kTailFrames));
+    auto level = [&](double from, double to) {
+        double sum = 0;
+        const auto a = static_cast<size_t>(from * kRate) * 2,
+                   b = static_cast<size_t>(to * kRate) * 2;
+        for (size_t i = a; i < b; ++i) sum += audio[i] * audio[i];
+        return std::sqrt(sum / static_cast<double>(b - a));
+    };
+    EXPECT_GT(level(0.8, 0.9), 0.01);
+    EXPECT_LT(level(2.7, 2.8), level(0.8, 0.9) / 100);  // released at the start of the tail
+    EXPECT_EQ(audio[audio.size() - 1], 0.0f);
+    EXPECT_EQ(audio[audio.size() - 2], 0.0f);
+}
+
+TEST_F(SongRender, StopsWhenTheSinkFailsAndTellsProgress) {
+    const auto song = ReadSongText("0003.00\tOFF\t1\t60\r\n", ".");
+    std::int64_t received = 0, reported = 0, total = 0;
+    const bool done = RenderSong(
+        song.events, synth,
+        [&](const float*, int frames) {
+            received += frames;
+            return received < kRate;
+        },
+        [&](std::int64_t framesDone, std::int64_t framesTotal) {
+            reported = framesDone;
+            total = framesTotal;
+        });
+    EXPECT_FALSE(done);
+    EXPECT_GE(received, kRate);
+    EXPECT_LT(received, 2 * kRate);  // not a piece more than it must
+    EXPECT_GT(reported, 0);
+    EXPECT_LT(reported, received);  // the failed piece is not counted as done
+    EXPECT_EQ(total, 132288 + kTailFrames);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,120 @@
+#include "tools/song/smf_export.h"
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "tools/song/song_events.h"
+
+namespace orvane {
+namespace {
+
+// The largest delta time a variable-length quantity holds (four bytes).
+constexpr std::int64_t kLongestDelta = 0x0FFFFFFF;
+
+void putBigEndian(std::string& out, std::uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+        out += static_cast<char>((value >> shift) & 0xFF);
+    }
+}
+
+void putVariableLength(std::string& out, std::uint32_t value) {
+    char bytes[4];
+    int n = 0;
+    do {
+        bytes[n++] = static_cast<char>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    while (n > 1) out += static_cast<char>(bytes[--n] | 0x80);
+    out += bytes[0];
+}
+
+void putMeta(std::string& out, int type, std::string_view data) {
+    out += '\xFF';
+    out += static_cast<char>(type);
+    putVariableLength(out, static_cast<std::uint32_t>(data.size()));
+    out += data;
+}
+
+// The body of one track, written event by event at rising ticks.
+class TrackWriter {
+  public:
+    // Moves to `tick`. A gap longer than a delta time can hold (about three
+    // days at this tempo) is bridged by empty text events.
+    void at(std::int64_t tick) {
+        std::int64_t delta = tick - tick_;
+        while (delta > kLongestDelta) {
+            putVariableLength(body_, static_cast<std::uint32_t>(kLongestDelta));
+            putMeta(body_, 0x01, {});
+            delta -= kLongestDelta;
+        }
+        putVariableLength(body_, static_cast<std::uint32_t>(delta));
+        tick_ = tick;
+    }
+    void meta(int type, std::string_view data) { putMeta(body_, type, data); }
+    void message(const ShortMessage& m) {
+        body_ += static_cast<char>(m.status);
+        body_ += static_cast<char>(m.data1);
+        if (m.size == 3) body_ += static_cast<char>(m.data2);
+    }
+    void appendTo(std::string& file) {
+        at(tick_);
+        meta(0x2F, {});  // end of track
+        file += "MTrk";
+        putBigEndian(file, static_cast<std::uint32_t>(body_.size()), 4);
+        file += body_;
+    }
+
+  private:
+    std::string body_;
+    std::int64_t tick_ = 0;
+};
+
+std::string tempoTrack(std::string_view title) {
+    TrackWriter track;
+    track.at(0);
+    track.meta(0x03, title);
+    std::string tempo;
+    putBigEndian(tempo, kMicrosecondsPerQuarter, 3);
+    track.at(0);
+    track.meta(0x51, tempo);
+    track.at(0);
+    track.meta(0x58, std::string_view("\x04\x02\x18\x08", 4));  // 4/4
+    std::string out;
+    track.appendTo(out);
+    return out;
+}
+
+}  // namespace
+
+std::int64_t EventTick(double seconds) {
+    return seconds > 0 ? std::llround(seconds * kTicksPerSecond) : 0;
+}
+
+std::string SongToSmf(const EventTable& events, std::string_view title) {
+    std::map<int, TrackWriter> tracks;  // by channel
+    for (const int i : EventsInTimeOrder(events)) {
+        const int channel = events.EventChannel[static_cast<size_t>(i)];
+        auto [it, added] = tracks.try_emplace(channel);
+        TrackWriter& track = it->second;
+        if (added) {
+            track.at(0);
+            track.meta(0x03, "Channel " + std::to_string(channel));
+        }
+        const std::int64_t tick = EventTick(EventStart(events, i));
+        for (const ShortMessage& m : EventMessages(events, i)) {
+            track.at(tick);
+            track.message(m);
+        }
+    }
+    std::string file = "MThd";
+    putBigEndian(file, 6, 4);
+    putBigEndian(file, 1, 2);  // format 1: tracks that play together
+    putBigEndian(file, static_cast<std::uint32_t>(tracks.size() + 1), 2);
+    putBigEndian(file, kTicksPerQuarter, 2);
+    file += tempoTrack(title);
+    for (auto& [channel, track] : tracks) track.appendTo(file);
+    return file;
+}
+
+}  // namespace orvane

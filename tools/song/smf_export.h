@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "player/event_table.h"
+
+namespace orvane {
+
+// The Standard MIDI File's clock: 480 ticks per quarter note at 120 beats per
+// minute, so that a second is 960 ticks and a hundredth of a second, the
+// song file's step, lies within half a tick of a whole tick.
+inline constexpr int kTicksPerQuarter = 480;
+inline constexpr int kMicrosecondsPerQuarter = 500000;
+inline constexpr int kTicksPerSecond = 960;
+
+// The nearest tick to an event's time; times before the start give 0.
+std::int64_t EventTick(double seconds);
+
+// A song as a Standard MIDI File of format 1: a tempo track named `title`,
+// then one track per channel that has ON or OFF events, by channel number,
+// each named "Channel N" with the song's channel number. Every event's
+// messages stand at its time, in the file's order among equal times, exactly
+// as the Player sends them: a program change before each note on, and an OFF
+// as a note on with velocity 0 (which MIDI defines as a note off).
+std::string SongToSmf(const EventTable& events, std::string_view title);
+
+}  // namespace orvane
