@@ -5,15 +5,16 @@
 #include "midi/capture_midi.h"
 #include "midi/short_message.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/midi_words.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scripted_pump.h"
 
 namespace orvane {
 namespace {
 
-std::int32_t on(int ch, int note, int vel) { return PackShortMessage(kNoteOn, ch, note, vel); }
-std::int32_t pc(int ch, int program) { return PackShortMessage(kProgramChange, ch, program, 0); }
-std::int32_t off(int ch, int note) { return PackShortMessage(kNoteOff, ch, note, 0); }
+using test::off;
+using test::on;
+using test::pc;
 
 class ComposerPadTest : public testing::Test {
 protected:

@@ -7,18 +7,16 @@
 #include "midi/short_message.h"
 #include "tests/composer/pattern_folder.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/midi_words.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scripted_pump.h"
 
 namespace orvane {
 namespace {
 
-std::int32_t on(int ch, int note, int vel) {
-    return PackShortMessage(kNoteOn, ch, note, vel);
-}
-std::int32_t pc(int ch, int program) {
-    return PackShortMessage(kProgramChange, ch, program, 0);
-}
+using test::off;
+using test::on;
+using test::pc;
 
 // A Composer set up from a folder of pattern files, with its port open; steps
 // are played by hand.

@@ -10,17 +10,11 @@
 #include "midi/short_message.h"
 #include "player/player.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/midi_words.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scripted_pump.h"
 
 namespace orvane::test {
-
-inline std::int32_t pc(int ch, int program) {
-    return PackShortMessage(kProgramChange, ch, program, 0);
-}
-inline std::int32_t on(int ch, int note, int vel) {
-    return PackShortMessage(kNoteOn, ch, note, vel);
-}
 
 // The golden song of the tests' data folder.
 inline std::string GoldenSongPath() {
