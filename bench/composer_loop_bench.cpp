@@ -21,6 +21,7 @@
 
 #include "bench/bench_support.h"
 #include "composer/composer.h"
+#include "composer/screen_input.h"
 #include "midi/capture_midi.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"
@@ -47,7 +48,7 @@ struct Figures {
 };
 
 Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& clock,
-                       SettingsStore& settings) {
+                       SettingsStore& settings, bool drawScreen) {
     bench::SilentDialogs dialogs;
     CaptureMidiSystem system(clock, {"capture"});
     modMidiControl control(system, settings);
@@ -58,7 +59,11 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
 
     const double wall0 = clock.now();
     const double cpu0 = bench::ProcessCpuSeconds();
+    ComposerScreen screen;
+    Surface window(600, 400);
     composer.onDraw = [&] {
+        if (drawScreen)
+            screen.DrawComposerScreen(ScreenInputOf(composer, control.MidiIsOpen()), window);
         if (clock.now() - wall0 > seconds) composer.StopPerformance();
     };
     composer.StartFreeMode();
@@ -142,14 +147,24 @@ int main(int argc, char** argv) {
 
     bool met = true;
     for (int tempo : {120, 320}) {
-        const Figures wait = runPerformance(tempo, seconds, waiting, clock, settings);
-        const Figures spin = runPerformance(tempo, seconds, spinning, clock, settings);
+        const Figures wait = runPerformance(tempo, seconds, waiting, clock, settings, false);
+        const Figures spin = runPerformance(tempo, seconds, spinning, clock, settings, false);
         print("waiting", tempo, wait);
         print("spinning", tempo, spin);
         std::printf("cpu spinning / waiting: %.1f\n\n", spin.cpuShare / wait.cpuShare);
         met = met && wait.p99Ms <= 0.2 && wait.maxMs <= 2.0 && wait.cpuShare <= 0.10;
     }
-    std::printf("target (waiting: p99 <= 0.2 ms, max <= 2 ms, cpu <= 10 %%): %s\n",
+    std::printf("target (waiting: p99 <= 0.2 ms, max <= 2 ms, cpu <= 10 %%): %s\n\n",
                 met ? "met" : "missed");
+
+    // The same loop drawing the Composer screen at every frame.
+    bool metWithScreen = true;
+    for (int tempo : {120, 320}) {
+        const Figures f = runPerformance(tempo, seconds, waiting, clock, settings, true);
+        print("screen", tempo, f);
+        metWithScreen = metWithScreen && f.p99Ms <= 0.2 && f.cpuShare <= 0.25;
+    }
+    std::printf("target with the screen (p99 <= 0.2 ms, cpu <= 25 %%): %s\n",
+                metWithScreen ? "met" : "missed");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "composer/screen_input.h"
 #include "dialogs/frm_option.h"
 #include "platform/app_services.h"
 #include "platform/number_text.h"
@@ -144,23 +145,7 @@ void frmMain::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void frmMain::drawScreen() {
-    const Composer& c = *composer_;
-    ComposerScreenInput in;
-    in.PointerX = c.pad.PointerX;
-    in.PointerY = c.pad.PointerY;
-    in.PointerDistance = c.pad.PointerDistance;
-    in.PointerAngle = c.pad.PointerAngle;
-    in.CurrentChord = c.CurrentChord;
-    std::copy(kChordNames.begin(), kChordNames.end(), in.ChordNames.begin());
-    in.PatternName = kPatternNames[static_cast<size_t>(c.PatternIndex)];
-    in.Tempo = c.Tempo;
-    in.ElapsedSeconds = c.take.ElapsedSeconds;
-    in.Playing = c.Playing;
-    in.Recording = c.take.Recording;
-    in.HoverButton = c.HoverButton;
-    in.MidiIsOpen = app_.midi.MidiIsOpen();
-    in.DecimalPoint = c.take.decimalPoint();
-    screen_.DrawComposerScreen(in, window_);
+    screen_.DrawComposerScreen(ScreenInputOf(*composer_, app_.midi.MidiIsOpen()), window_);
     drawn_ = true;
     // Shown at once, as a whole: the loop does not come back to the event loop
     // before the next frame.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <algorithm>
+
+#include "composer/composer.h"
+#include "composer/composer_screen.h"
+
+namespace orvane {
+
+// What the Composer screen shows of the Composer's fields.
+inline ComposerScreenInput ScreenInputOf(const Composer& c, bool midiIsOpen) {
+    ComposerScreenInput in;
+    in.PointerX = c.pad.PointerX;
+    in.PointerY = c.pad.PointerY;
+    in.PointerDistance = c.pad.PointerDistance;
+    in.PointerAngle = c.pad.PointerAngle;
+    in.CurrentChord = c.CurrentChord;
+    std::copy(kChordNames.begin(), kChordNames.end(), in.ChordNames.begin());
+    in.PatternName = kPatternNames[static_cast<size_t>(c.PatternIndex)];
+    in.Tempo = c.Tempo;
+    in.ElapsedSeconds = c.take.ElapsedSeconds;
+    in.Playing = c.Playing;
+    in.Recording = c.take.Recording;
+    in.HoverButton = c.HoverButton;
+    in.MidiIsOpen = midiIsOpen;
+    in.DecimalPoint = c.take.decimalPoint();
+    return in;
+}
+
+}  // namespace orvane
