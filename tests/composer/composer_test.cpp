@@ -4,6 +4,7 @@
 
 #include "midi/capture_midi.h"
 #include "midi/short_message.h"
+#include "tests/composer/composer_rig.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
 #include "tests/support/recording_dialogs.h"
@@ -16,17 +17,8 @@ using test::off;
 using test::on;
 using test::pc;
 
-class ComposerPadTest : public testing::Test {
-protected:
-    void SetUp() override { composer.Load(); }
-    test::VirtualClock clock;
-    test::ScriptedPump pump{clock};
-    test::MemorySettings settings;
-    test::RecordingDialogs dialogs;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
-    Composer composer{ComposerServices{control, settings, dialogs, clock, pump, "/nonexistent", "."}};
-};
+// The rig loads the Composer, which opens the capture port.
+class ComposerPadTest : public testing::Test, public test::ComposerRig {};
 
 TEST_F(ComposerPadTest, PressDragAndReleasePlayTheMelody) {
     ASSERT_TRUE(control.MidiIsOpen());
