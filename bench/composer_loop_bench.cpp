@@ -47,6 +47,17 @@ struct Figures {
     double cpuShare = 0;  // of one core
 };
 
+// Median, p99 and max of lateness figures in ms.
+Figures summarise(std::vector<double> lateMs) {
+    Figures f;
+    f.steps = lateMs.size();
+    if (lateMs.empty()) return f;
+    f.medianMs = bench::Percentile(lateMs, 0.5);
+    f.p99Ms = bench::Percentile(lateMs, 0.99);
+    f.maxMs = *std::max_element(lateMs.begin(), lateMs.end());
+    return f;
+}
+
 Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& clock,
                        SettingsStore& settings, bool drawScreen) {
     bench::SilentDialogs dialogs;
@@ -79,14 +90,7 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     }
     std::vector<double> late;
     for (const auto& [due, l] : latenessByStep) late.push_back(l * 1000.0);
-    std::sort(late.begin(), late.end());
-    Figures f;
-    f.steps = late.size();
-    if (!late.empty()) {
-        f.medianMs = bench::Percentile(late, 0.5);
-        f.p99Ms = bench::Percentile(late, 0.99);
-        f.maxMs = late.back();
-    }
+    Figures f = summarise(std::move(late));
     f.cpuShare = cpu / wall;
     return f;
 }
@@ -111,15 +115,7 @@ Figures bareTimerWaits(double seconds, const Clock& clock) {
         deadline += 0.01;
     }
     if (fd >= 0) close(fd);
-    std::sort(late.begin(), late.end());
-    Figures f;
-    f.steps = late.size();
-    if (!late.empty()) {
-        f.medianMs = bench::Percentile(late, 0.5);
-        f.p99Ms = bench::Percentile(late, 0.99);
-        f.maxMs = late.back();
-    }
-    return f;
+    return summarise(std::move(late));
 }
 
 void print(const char* how, int tempo, const Figures& f) {

@@ -96,22 +96,22 @@ void Patterns::PlayDrumStep(int step, int patternIndex) {
 }
 
 void Patterns::PlayGroupAStep(int step, int patternIndex) {
-    const auto p = static_cast<size_t>(patternIndex);
-    for (size_t i = 0; i < GroupALines.size(); ++i) {
-        const int voice = kGroupAFirstVoice + static_cast<int>(i);
-        voices_.Voices[static_cast<size_t>(voice)].Velocity = StepVelocity(step);
-        const char c = StepChar(GroupALines[i][p], step);
-        chordAction(voice, c, groupANote(c, harmony_.ChordTones));
-    }
+    playChordGroup(GroupALines, kGroupAFirstVoice, groupANote, step, patternIndex);
 }
 
 void Patterns::PlayGroupBStep(int step, int patternIndex) {
+    playChordGroup(GroupBLines, kGroupBFirstVoice, groupBNote, step, patternIndex);
+}
+
+// Every voice of the group gets the step's velocity before any of them sounds.
+void Patterns::playChordGroup(const LineTable<3>& lines, int firstVoice, NoteForChar noteFor,
+                              int step, int patternIndex) {
     const auto p = static_cast<size_t>(patternIndex);
-    for (size_t i = 0; i < GroupBLines.size(); ++i) {
-        const int voice = kGroupBFirstVoice + static_cast<int>(i);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int voice = firstVoice + static_cast<int>(i);
         voices_.Voices[static_cast<size_t>(voice)].Velocity = StepVelocity(step);
-        const char c = StepChar(GroupBLines[i][p], step);
-        chordAction(voice, c, groupBNote(c, harmony_.ChordTones));
+        const char c = StepChar(lines[i][p], step);
+        chordAction(voice, c, noteFor(c, harmony_.ChordTones));
     }
 }
 

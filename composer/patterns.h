@@ -53,6 +53,9 @@ private:
     void strike(int voice, char c);
     // Sounds `note` on `voice` or, for 'x', ends its note; -1 does nothing.
     void chordAction(int voice, char c, int note);
+    using NoteForChar = int (*)(char, const std::array<int, 3>&);
+    void playChordGroup(const LineTable<3>& lines, int firstVoice, NoteForChar noteFor, int step,
+                        int patternIndex);
 
     VoiceBank& voices_;
     const Harmony& harmony_;
