@@ -121,6 +121,7 @@ void Composer::runLoop() {
         }
         NextFrameTime += FrameLength;
         if (StopRequested) break;
+        playStepDueDuringFrame();
         take.ElapsedSeconds = elapsedSince(clock.now());
         draw();
         UpdateTempo();
@@ -142,6 +143,18 @@ void Composer::pollStep() {
     // A chord requested since the last step sounds from the next one on.
     CurrentChord = pad.RequestedChord;
     harmony.SetChordTones(CurrentChord);
+}
+
+// Drawing a frame takes a fraction of a millisecond. A step falling due that
+// soon is played on time first, rather than late behind the drawing; its
+// deadline and the frame's stay as they are.
+void Composer::playStepDueDuringFrame() {
+    constexpr double kFrameWork = 0.001;
+    const Clock& clock = services_.clock;
+    const double ahead = NextStepTime - clock.now();
+    if (ahead < 0 || ahead > kFrameWork) return;
+    while (!(clock.now() > NextStepTime)) services_.pump.waitUntil(NextStepTime);
+    pollStep();
 }
 
 void Composer::playStep(int step, double due) {

@@ -129,6 +129,8 @@ public:
     bool Closed = false;
 
     bool loopRunning() const { return loopRunning_; }
+    // The running loop's next step deadline (a clock reading).
+    double nextStepTime() const { return NextStepTime; }
     ComposerServices& services() { return services_; }
 
 private:
@@ -140,6 +142,7 @@ private:
     void beginPerformance(bool record);
     void runLoop();
     void pollStep();
+    void playStepDueDuringFrame();
     // Plays `step` with its messages due at `due`.
     void playStep(int step, double due);
     float elapsedSince(double reading) const { return static_cast<float>(reading - StartTime); }

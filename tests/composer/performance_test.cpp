@@ -78,6 +78,21 @@ TEST_F(PerformanceTest, StepsFallDueAtFixedLengthsFromTheStart) {
     }
 }
 
+TEST_F(PerformanceTest, AStepDueWhileAFrameWouldBeDrawnIsPlayedBeforeTheDrawing) {
+    // At tempo 320 step 4 falls due 0.3 ms after the frame at 0.07 s.
+    ComposerRig rig{patterns};
+    rig.composer.Tempo = 320;
+    int framesJustBeforeAStep = 0;
+    rig.composer.onDraw = [&] {
+        const double ahead = rig.composer.nextStepTime() - rig.clock.now();
+        if (ahead >= 0 && ahead <= 0.001) ++framesJustBeforeAStep;
+    };
+    stopAt(rig, 1.0);
+    rig.composer.KeyDown(kKeyF1);
+    EXPECT_EQ(framesJustBeforeAStep, 0);
+    for (const auto& s : rig.noteOns(9, kHiHat)) EXPECT_LE(s.at - s.due, 2 * kTick);
+}
+
 TEST_F(PerformanceTest, AfterAHoldUpMissedStepsArePlayedOnePerPass) {
     struct Case {
         const char* what;
