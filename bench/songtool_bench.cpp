@@ -1,26 +1,34 @@
-// orvane-song's rendering speed: a busy song of two minutes, shaped like a
-// take of the Composer at 120 beats per minute, rendered through the built-in
-// synthesizer, as a multiple of real time: into memory (the synthesizer and
-// the placing of events alone), and into a WAV file as `orvane-song wav`
-// writes it. Also the time of the MIDI export, and how many voices sound.
-//   bench_songtool [SECONDS | SONG.ovs]
+// orvane-song's rendering speed, as a multiple of real time: takes of two
+// minutes recorded by the Composer itself, one in each of its five patterns,
+// with a scripted hand on the pad; then a busy song of two minutes, denser
+// than any pattern, as a heavier case. Each is rendered through the built-in
+// synthesizer into memory (the synthesizer and the placing of events alone)
+// and into a WAV file as `orvane-song wav` writes it. Also the time of the
+// MIDI export, and how many voices sound.
+//   bench_songtool [SECONDS | SONG.ovs]   (only the busy song, or only the file)
 #include <fluidsynth.h>
 #include <time.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "composer/composer.h"
 #include "midi/builtin_synth.h"
+#include "midi/capture_midi.h"
 #include "platform/clock.h"
+#include "platform/event_pump.h"
 #include "platform/number_text.h"
 #include "player/song_reader.h"
+#include "settings/ini_settings_store.h"
 #include "tools/song/replacing_file.h"
 #include "tools/song/smf_export.h"
 #include "tools/song/song_render.h"
@@ -115,40 +123,148 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
+// A clock that jumps from deadline to deadline, so that a take of minutes is
+// recorded at once.
+class JumpingClock final : public Clock {
+  public:
+    double now() const override { return now_; }
+    void set(double t) { now_ = t; }
 
-int main(int argc, char** argv) {
-    const std::string what = argc > 1 ? argv[1] : "120";
+  private:
+    double now_ = 1000.0;
+};
+
+// Moves the jumping clock to each deadline and lets the hand act.
+class HandPump final : public EventPump {
+  public:
+    HandPump(JumpingClock& clock, std::function<void(double)> hand)
+        : clock_(clock), hand_(std::move(hand)) {}
+    void yield() override { hand_(clock_.now()); }
+    void waitUntil(double deadline) override {
+        clock_.set(std::max(clock_.now(), deadline) + 1e-6);
+        hand_(clock_.now());
+    }
+
+  private:
+    JumpingClock& clock_;
+    std::function<void(double)> hand_;
+};
+
+// Answers the save dialog with one path.
+class SaveTo final : public Dialogs {
+  public:
+    explicit SaveTo(std::string path) : path_(std::move(path)) {}
+    MessageResult messageBox(const std::string& text, MessageButtons, MessageIcon,
+                             const std::string&) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return MessageResult::Ok;
+    }
+    std::string openFile(const FileFilter&, const std::string&, const std::string&) override {
+        return {};
+    }
+    std::string saveFile(const FileFilter&, const std::string&, const std::string&,
+                         const std::string&) override {
+        return path_;
+    }
+
+  private:
+    std::string path_;
+};
+
+// The middle angle of each chord's sector on the pad, over the pad's own
+// range of angles (a quarter turn back from the right to 4.27).
+std::array<float, kChordCount> chordAngles() {
+    std::array<double, kChordCount> sum{}, count{};
+    for (double angle = -1.57; angle < 4.27; angle += 0.001) {
+        const auto chord = static_cast<size_t>(ChordForAngle(static_cast<float>(angle)));
+        sum[chord] += angle;
+        count[chord] += 1;
+    }
+    std::array<float, kChordCount> middle{};
+    for (size_t c = 0; c < middle.size(); ++c) {
+        middle[c] = static_cast<float>(count[c] > 0 ? sum[c] / count[c] : 0);
+    }
+    return middle;
+}
+
+// Records a take of `seconds` in `pattern` at tempo 120 and saves it to
+// `path`: a bar of each chord of a I-V-vi-IV-ii-V progression, the melody
+// pressed through the first three and a half beats of each bar, moving to a
+// new distance on every beat.
+bool recordTake(int pattern, double seconds, const std::string& path,
+                const std::string& configFolder) {
+    JumpingClock clock;
+    IniSettingsStore settings(configFolder);
+    SaveTo dialogs(path);
+    CaptureMidiSystem system(clock, {"capture"});
+    modMidiControl control(system, settings);
+    const std::array<float, kChordCount> angles = chordAngles();
+    for (int c = 0; c < kChordCount; ++c) {
+        if (ChordForAngle(angles[static_cast<size_t>(c)]) != c) return false;
+    }
+    const int progression[] = {0, 4, 5, 3, 1, 4};
+    const float distances[] = {70, 110, 150, 90, 130, 170, 100, 60};
+    constexpr double kBar = 2.0, kBeat = 0.5;
+
+    Composer* composer = nullptr;
+    double start = 0;
+    int lastBeat = -1;
+    bool pressed = false, stopped = false;
+    HandPump pump(clock, [&](double now) {
+        if (composer == nullptr || !composer->Playing || stopped) return;
+        const double e = now - start;
+        if (e >= seconds) {
+            stopped = true;
+            if (pressed) composer->MouseUp(kLeftButton, 0, 0);
+            composer->StopPerformance();
+            return;
+        }
+        const int beat = static_cast<int>(e / kBeat);
+        const bool hold = std::fmod(e, kBar) < kBar - kBeat / 2;
+        if (beat != lastBeat || hold != pressed) {
+            const int bar = static_cast<int>(e / kBar);
+            const float angle = angles[static_cast<size_t>(progression[bar % 6])];
+            const float d = distances[beat % 8];
+            const float x = 200 + d * std::cos(angle), y = 200 + d * std::sin(angle);
+            composer->MouseMove(x, y);
+            if (hold && !pressed) composer->MouseDown(kLeftButton, x, y);
+            if (!hold && pressed) composer->MouseUp(kLeftButton, x, y);
+            pressed = hold;
+            lastBeat = beat;
+        }
+    });
+    Composer c(ComposerServices{control, settings, dialogs, clock, pump, ORVANE_SOURCE_DATA, "."});
+    composer = &c;
+    c.Load();
+    for (int i = 0; i < pattern; ++i) {
+        c.KeyDown(kKeyRight);
+        c.KeyUp(kKeyRight);
+    }
+    start = clock.now();
+    c.StartRecordMode();
+    return stopped && c.take.TakeLineCount > 0;
+}
+
+struct Speed {
+    double memoryWall, memoryCpu, fileWall, fileCpu;
+    double voicesAverage;
+    int voicesMax;
+    float peak;
+};
+
+// Renders the song three times into memory and three times into a WAV file.
+Speed measure(const EventTable& events, BuiltinSynth& synth, const QTemporaryDir& dir) {
     constexpr int kRuns = 3;
-    const bool isFile = what.ends_with(".ovs");
-    const SongReadResult song = isFile ? ReadSongFile(what, UserDecimalPoint())
-                                       : ReadSongText(busySong(std::atof(what.c_str())), ".");
-    if (!song.read || song.events.EventCount == 0) {
-        std::fprintf(stderr, "no song: %s\n", song.failure.c_str());
-        return 1;
-    }
-    // Offline, the render may use every core.
-    const SteadyClock clock;
-    BuiltinSynth synth(clock,
-                       static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
-    if (!synth.ensureLoaded("")) {
-        std::fprintf(stderr, "no General MIDI SoundFont\n");
-        return 1;
-    }
     const double audioSeconds =
-        static_cast<double>(PlanRender(song.events, synth.sampleRate()).totalFrames) /
+        static_cast<double>(PlanRender(events, synth.sampleRate()).totalFrames) /
         synth.sampleRate();
-    std::printf("song: %d events, %.1f s of audio, SoundFont %s\n", song.events.EventCount,
-                audioSeconds, BuiltinSynth::FindSoundFont("").c_str());
-
-    std::vector<double> memoryWall, memoryCpu, fileWall, fileCpu, midiMs;
+    std::vector<double> memoryWall, memoryCpu, fileWall, fileCpu;
     float peak = 0;
     double voiceSum = 0;
     int voiceMax = 0, pieces = 0;
-    QTemporaryDir dir;
     for (int run = 0; run < kRuns; ++run) {
         const Timing memory = timed([&] {
-            RenderSong(song.events, synth, [&](const float* audio, int frames) {
+            RenderSong(events, synth, [&](const float* audio, int frames) {
                 for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(audio[i]));
                 const int voices = fluid_synth_get_active_voice_count(synth.synth());
                 voiceSum += voices;
@@ -163,7 +279,7 @@ int main(int argc, char** argv) {
         const Timing file = timed([&] {
             ReplacingFile out(dir.filePath("bench.wav").toStdString());
             WavWriter wav(out, synth.sampleRate());
-            const bool done = RenderSong(song.events, synth, [&](const float* audio, int frames) {
+            const bool done = RenderSong(events, synth, [&](const float* audio, int frames) {
                 return wav.write(audio, frames);
             });
             if (!done || !wav.close() || !out.commit()) {
@@ -173,7 +289,80 @@ int main(int argc, char** argv) {
         });
         fileWall.push_back(audioSeconds / file.wall);
         fileCpu.push_back(audioSeconds / file.cpu);
+    }
+    return {median(memoryWall), median(memoryCpu), median(fileWall), median(fileCpu),
+            voiceSum / pieces,  voiceMax,          peak};
+}
 
+void printRow(const char* name, double audioSeconds, const Speed& s) {
+    std::printf("%-10s %6.1f s %7.1f x %7.1f x %7.1f x %7.1f x %6.1f dBFS %5.1f / %3d\n", name,
+                audioSeconds, s.memoryWall, s.memoryCpu, s.fileWall, s.fileCpu,
+                20 * std::log10(std::max(s.peak, 1e-9f)), s.voicesAverage, s.voicesMax);
+}
+
+double audioSecondsOf(const EventTable& events, const BuiltinSynth& synth) {
+    return static_cast<double>(PlanRender(events, synth.sampleRate()).totalFrames) /
+           synth.sampleRate();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    QTemporaryDir dir;
+    // Offline, the render may use every core.
+    const SteadyClock clock;
+    BuiltinSynth synth(clock,
+                       static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+    if (!synth.ensureLoaded("")) {
+        std::fprintf(stderr, "no General MIDI SoundFont\n");
+        return 1;
+    }
+    std::printf("SoundFont %s, %u cores; rendering speed as a multiple of real time, wall clock\n"
+                "and per CPU second, median of 3; peak level; voices sounding, average / most\n",
+                BuiltinSynth::FindSoundFont("").c_str(), std::thread::hardware_concurrency());
+    std::printf("%-10s %8s %9s %9s %9s %9s %11s %11s\n", "song", "audio", "memory", "per CPU",
+                "WAV file", "per CPU", "peak", "voices");
+
+    if (what.empty()) {
+        double audioTotal = 0, wallTotal = 0;
+        for (int pattern = 0; pattern < kPatternCount; ++pattern) {
+            const std::string path = dir.filePath("take.ovs").toStdString();
+            if (!recordTake(pattern, 120, path, dir.path().toStdString())) {
+                std::fprintf(stderr, "recording the %s take failed\n",
+                             kPatternNames[static_cast<size_t>(pattern)].c_str());
+                return 1;
+            }
+            const SongReadResult take = ReadSongFile(path, ".");
+            if (!take.read || take.events.EventCount == 0 || !take.rejected.empty()) {
+                std::fprintf(stderr, "the recorded take does not read back: %s\n",
+                             take.failure.c_str());
+                return 1;
+            }
+            const Speed s = measure(take.events, synth, dir);
+            const double audio = audioSecondsOf(take.events, synth);
+            printRow(kPatternNames[static_cast<size_t>(pattern)].c_str(), audio, s);
+            audioTotal += audio;
+            wallTotal += audio / s.fileWall;
+        }
+        std::printf("takes of the five patterns to WAV files: %.1f x real time (target: at "
+                    "least 50)\n",
+                    audioTotal / wallTotal);
+    }
+
+    const bool isFile = what.ends_with(".ovs");
+    const SongReadResult song =
+        isFile ? ReadSongFile(what, UserDecimalPoint())
+               : ReadSongText(busySong(what.empty() ? 120 : std::atof(what.c_str())), ".");
+    if (!song.read || song.events.EventCount == 0) {
+        std::fprintf(stderr, "no song: %s\n", song.failure.c_str());
+        return 1;
+    }
+    printRow(isFile ? "file" : "busy", audioSecondsOf(song.events, synth),
+             measure(song.events, synth, dir));
+
+    std::vector<double> midiMs;
+    for (int run = 0; run < 3; ++run) {
         const Timing midi = timed([&] {
             ReplacingFile out(dir.filePath("bench.mid").toStdString());
             out.write(SongToSmf(song.events, "bench"));
@@ -181,15 +370,7 @@ int main(int argc, char** argv) {
         });
         midiMs.push_back(midi.wall * 1000);
     }
-    std::printf(
-        "render into memory: %6.1f x real time (wall, median of %d), %6.1f x per CPU second\n",
-        median(memoryWall), kRuns, median(memoryCpu));
-    std::printf(
-        "render to WAV file: %6.1f x real time (wall, median of %d), %6.1f x per CPU second\n",
-        median(fileWall), kRuns, median(fileCpu));
-    std::printf("target: at least 50 x real time\n");
-    std::printf("MIDI export:        %6.2f ms (median of %d)\n", median(midiMs), kRuns);
-    std::printf("peak level:         %6.1f dBFS\n", 20 * std::log10(std::max(peak, 1e-9f)));
-    std::printf("voices sounding:    %6.1f on average, %d at most\n", voiceSum / pieces, voiceMax);
+    std::printf("MIDI export of the %s song (%d events): %.2f ms (median of 3)\n",
+                isFile ? "file's" : "busy", song.events.EventCount, median(midiMs));
     return 0;
 }
