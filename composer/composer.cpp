@@ -9,6 +9,8 @@ namespace orvane {
 namespace {
 
 constexpr float kFrameLength = 0.01f;
+// The longest a frame's drawing is expected to take.
+constexpr double kFrameWork = 0.001;
 
 // Seconds per step: one beat is eight steps. Divided in double precision and
 // kept in single precision, so every deadline moves by the same amount.
@@ -88,8 +90,7 @@ void Composer::start(bool record) {
 
 void Composer::beginPerformance(bool record) {
     openIfClosed();
-    FrameLength = kFrameLength;
-    NextFrameTime = services_.clock.now() + FrameLength;
+    NextFrameTime = services_.clock.now() + kFrameLength;
     StopRequested = false;
     StepLength = StepLengthFor(Tempo);
     // Step 1 falls due as soon as the clock passes this reading.
@@ -115,13 +116,19 @@ void Composer::runLoop() {
             pollStep();
             pump.yield();
             const double now = clock.now();
-            if (now > NextFrameTime) break;
+            const bool stepDue = now > NextStepTime;
+            // Drawing a frame takes a fraction of a millisecond. A step falling
+            // due that soon is played on time first, rather than late behind
+            // the drawing; neither deadline moves for it.
+            const bool stepImminent = !stepDue && NextStepTime - now <= kFrameWork;
+            if (now > NextFrameTime && !stepImminent) break;
             // Nothing due: sleep until the nearer deadline or the next event.
-            if (!(now > NextStepTime)) pump.waitUntil(std::min(NextStepTime, NextFrameTime));
+            if (!stepDue) {
+                pump.waitUntil(stepImminent ? NextStepTime : std::min(NextStepTime, NextFrameTime));
+            }
         }
-        NextFrameTime += FrameLength;
+        NextFrameTime += kFrameLength;
         if (StopRequested) break;
-        playStepDueDuringFrame();
         take.ElapsedSeconds = elapsedSince(clock.now());
         draw();
         UpdateTempo();
@@ -143,18 +150,6 @@ void Composer::pollStep() {
     // A chord requested since the last step sounds from the next one on.
     CurrentChord = pad.RequestedChord;
     harmony.SetChordTones(CurrentChord);
-}
-
-// Drawing a frame takes a fraction of a millisecond. A step falling due that
-// soon is played on time first, rather than late behind the drawing; its
-// deadline and the frame's stay as they are.
-void Composer::playStepDueDuringFrame() {
-    constexpr double kFrameWork = 0.001;
-    const Clock& clock = services_.clock;
-    const double ahead = NextStepTime - clock.now();
-    if (ahead < 0 || ahead > kFrameWork) return;
-    while (!(clock.now() > NextStepTime)) services_.pump.waitUntil(NextStepTime);
-    pollStep();
 }
 
 void Composer::playStep(int step, double due) {

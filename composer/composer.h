@@ -142,7 +142,6 @@ private:
     void beginPerformance(bool record);
     void runLoop();
     void pollStep();
-    void playStepDueDuringFrame();
     // Plays `step` with its messages due at `due`.
     void playStep(int step, double due);
     float elapsedSince(double reading) const { return static_cast<float>(reading - StartTime); }
@@ -152,7 +151,6 @@ private:
     bool loopRunning_ = false;
     // The running loop's timing: lengths in seconds, deadlines clock readings.
     float StepLength = 0;
-    float FrameLength = 0;
     double NextStepTime = 0;
     double NextFrameTime = 0;
 };

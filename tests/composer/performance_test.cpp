@@ -93,6 +93,30 @@ TEST_F(PerformanceTest, AStepDueWhileAFrameWouldBeDrawnIsPlayedBeforeTheDrawing)
     for (const auto& s : rig.noteOns(9, kHiHat)) EXPECT_LE(s.at - s.due, 2 * kTick);
 }
 
+TEST_F(PerformanceTest, AStopWhileWaitingForAStepBeforeTheFrameEndsWithoutDrawing) {
+    // The frame at 0.07 s waits for step 4 (0.0703 s); the stop comes in between.
+    const std::pair<const char*, void (Composer::*)()> cases[] = {
+        {"stop", &Composer::StopPerformance},
+        {"close", &Composer::CloseRequest},
+    };
+    for (const auto& [what, action] : cases) {
+        SCOPED_TRACE(what);
+        ComposerRig rig{patterns};
+        rig.composer.Tempo = 320;
+        bool stopped = false;
+        int drawsAfterTheStop = 0;
+        rig.composer.onDraw = [&] { drawsAfterTheStop += stopped; };
+        rig.at(0.0701, [&, action = action] {
+            stopped = true;
+            (rig.composer.*action)();
+        });
+        rig.composer.KeyDown(kKeyF1);
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(rig.composer.loopRunning());
+        EXPECT_EQ(drawsAfterTheStop, 0);
+    }
+}
+
 TEST_F(PerformanceTest, AfterAHoldUpMissedStepsArePlayedOnePerPass) {
     struct Case {
         const char* what;
