@@ -193,8 +193,8 @@ void MainMenu::BuildMenuBackground() {
     window_.drawImage(background.convertToFormat(QImage::Format_RGB32), 0, 0, background.width(),
                       background.height(), 0, 0);
     const QImage& icon = services_.icon;
-    if (icon.width() < kMenuIconSize || icon.height() < kMenuIconSize) return;
-    for (int i = 0; i < kMenuItemCount; ++i) {
+    const bool hasIcon = icon.width() >= kMenuIconSize && icon.height() >= kMenuIconSize;
+    for (int i = 0; hasIcon && i < kMenuItemCount; ++i) {
         for (int x = 0; x < kMenuIconSize; ++x) {
             for (int y = 0; y < kMenuIconSize; ++y) {
                 const QRgb p = icon.pixel(x, y);

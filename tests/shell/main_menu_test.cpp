@@ -87,7 +87,7 @@ class MenuFixture : public testing::Test {
         menu_ = std::make_unique<MainMenu>(
             window,
             MenuServices{clock, pump, dialogs, shell,
-                         backgroundFile.empty() ? background_ : backgroundFile, TestIcon()});
+                         backgroundFile.empty() ? background_ : backgroundFile, icon});
         window.menu = menu_.get();
         return *menu_;
     }
@@ -104,6 +104,7 @@ class MenuFixture : public testing::Test {
         return m;
     }
 
+    QImage icon = TestIcon();
     QTemporaryDir dir;
     test::VirtualClock clock;
     test::ScriptedPump pump;
@@ -240,7 +241,6 @@ TEST_F(MenuFixture, PressesAfterTheCloseAreIgnored) {
 TEST_F(MenuFixture, IconsAreBlendedAtHalfStrengthOnce) {
     MainMenu& menu = Prepared();
     const QImage bg = menu.picBG().image();
-    const QImage icon = TestIcon();
     for (int i = 0; i < kMenuItemCount; ++i) {
         for (int x = 0; x < kMenuIconSize; ++x) {
             for (int y = 0; y < kMenuIconSize; ++y) {
@@ -281,6 +281,15 @@ TEST_F(MenuFixture, WithoutThePictureFramesStartFromBlack) {
     }
     menu.DrawMenuFrame();
     EXPECT_EQ(At(menu.image(), 100, 64), (Rgb{0, 0, 0}));  // no icon, not even blended
+}
+
+TEST_F(MenuFixture, WithoutTheIconThePictureIsStillTheBackground) {
+    icon = QImage();
+    MainMenu& menu = Prepared();
+    const QImage bg = menu.picBG().image();
+    for (auto [x, y] : {std::pair{100, 64}, {0, 0}, {599, 399}}) {
+        EXPECT_EQ(At(bg, x, y), (Rgb{201, 100, 51})) << x << ", " << y;
+    }
 }
 
 // ---- Frame drawing ----
@@ -367,12 +376,12 @@ TEST_F(DarkMenuFixture, PointedItemShowsItsIconAtFullStrength) {
     MainMenu& menu = Prepared();
     menu.MouseMove(300, 64);
     menu.DrawMenuFrame();
-    const QImage icon = TestIcon();
+    const QImage pointed = TestIcon();
     const QImage& image = menu.image();
     const QImage bg = menu.picBG().image();
     for (int x = 0; x < kMenuIconSize; ++x) {
         for (int y = 0; y < kMenuIconSize; ++y) {
-            ASSERT_EQ(At(image, 284 + x, 48 + y), At(icon, x, y)) << x << ", " << y;
+            ASSERT_EQ(At(image, 284 + x, 48 + y), At(pointed, x, y)) << x << ", " << y;
             ASSERT_EQ(At(image, 184 + x, 48 + y), At(bg, 184 + x, 48 + y)) << x << ", " << y;
         }
     }
