@@ -31,7 +31,8 @@ if [ ${#missing[@]} -gt 0 ]; then
         command -v sudo >/dev/null || { echo "Run as root or install sudo." >&2; exit 1; }
         sudo_cmd=(sudo)
     fi
-    export DEBIAN_FRONTEND=noninteractive
+    # Passed through env: sudo drops the caller's environment.
+    sudo_cmd+=(env DEBIAN_FRONTEND=noninteractive)
     "${sudo_cmd[@]}" apt-get update -q
     "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
