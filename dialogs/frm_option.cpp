@@ -104,7 +104,6 @@ void frmOption::load() {
     for (int n = 0; n < kProgramCount; ++n) {
         cmbInst->addItem(QString::fromStdString(read.names[static_cast<size_t>(n)]));
         DrawLoadingBar(surface_, n);
-        if (isVisible()) repaint();
     }
     DrawOptionTitle(surface_);
     selectIfListed(*cmbInst, choice_.MelodyInst);

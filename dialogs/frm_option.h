@@ -25,8 +25,6 @@ struct OptionServices {
     std::string programFolder;  // where the instrument-name file lies: ProgramFolder()
 };
 
-inline constexpr int kScaleModeCount = 3;
-
 // The option dialog: the melody instrument and the scale mode. It reads the
 // instrument names and draws itself when it is made; OK hands the chosen
 // values back and closes, and is the only way it closes.

@@ -21,7 +21,6 @@ class frmUpdateCheck final : public QWidget, private UpdateCheckHost {
 
     // The whole check; see UpdateCheck::CheckUpdate.
     UpdateOutcome CheckUpdate() { return check_->CheckUpdate(); }
-    UpdateCheck& check() { return *check_; }
 
     QLabel* lblMessage = nullptr;
 

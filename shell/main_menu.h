@@ -100,10 +100,9 @@ class MainMenu {
     const std::string& ItemLabel(int i) const { return itemLabel_.at(i + 1); }
     const std::string& ItemDescription(int i) const { return itemDescription_.at(i + 1); }
 
-    // The window's image, the prepared background and the item icon.
+    // The window's image and the prepared background.
     const QImage& image() const { return window_.image(); }
     const Surface& picBG() const { return picBG_; }
-    const QImage& picIcon() const { return services_.icon; }
 
     std::array<int, kMenuItemCount> IconX{};
     std::array<int, kMenuItemCount> IconY{};
