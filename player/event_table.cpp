@@ -2,23 +2,14 @@
 
 namespace orvane {
 
-EventTable::EventTable()
-    : EventTime(kCapacity),
-      EventKind(kCapacity),
-      EventChannel(kCapacity),
-      EventProgram(kCapacity),
-      EventNote(kCapacity),
-      EventVelocity(kCapacity) {}
-
 void EventTable::append(float time, std::string kind, int channel, int program, int note,
                         int velocity) {
-    const auto i = static_cast<size_t>(EventCount);
-    EventTime[i] = time;
-    EventKind[i] = std::move(kind);
-    EventChannel[i] = channel;
-    EventProgram[i] = program;
-    EventNote[i] = note;
-    EventVelocity[i] = velocity;
+    EventTime.push_back(time);
+    EventKind.push_back(std::move(kind));
+    EventChannel.push_back(channel);
+    EventProgram.push_back(program);
+    EventNote.push_back(note);
+    EventVelocity.push_back(velocity);
     ++EventCount;
 }
 

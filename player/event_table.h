@@ -5,13 +5,11 @@
 
 namespace orvane {
 
-// A song's events, column by column, in the order of the file. Places at and
-// beyond EventCount are never read.
+// A song's events, column by column, in the order of the file. The columns
+// grow with the song, up to kCapacity events.
 class EventTable {
 public:
     static constexpr int kCapacity = 32769;
-
-    EventTable();
 
     bool full() const { return EventCount >= kCapacity; }
     // Stores one more event; the table must not be full.
