@@ -73,8 +73,8 @@ bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
     const std::string path = FindSoundFont(configuredSoundFont);
     if (path.empty()) return false;
     ++loadCount_;
+    // FLUID_FAILED (-1) when it cannot be loaded: loaded() stays false.
     soundFontId_ = fluid_synth_sfload(synth_, path.c_str(), 1);
-    if (soundFontId_ == FLUID_FAILED) soundFontId_ = -1;
     return loaded();
 }
 
@@ -145,7 +145,11 @@ void BuiltinSynth::sendAt(const ShortMessage& message, double due) {
 
 void BuiltinSynth::silence() {
     if (!synth_) return;
-    for (int ch = 0; ch < 16; ++ch) fluid_synth_all_sounds_off(synth_, ch);
+    fluid_synth_all_sounds_off(synth_, -1);  // -1: every channel
+}
+
+void BuiltinSynth::reset() {
+    if (synth_) fluid_synth_system_reset(synth_);
 }
 
 void BuiltinSynth::render(float* interleaved, int frames) {

@@ -56,8 +56,12 @@ public:
     // schedule's fixed latency.
     void sendAt(const ShortMessage& message, double due);
     const SynthSchedule& schedule() const { return *schedule_; }
-    // Ends every sounding note at once and resets the channels.
+    // Stops every voice at once, without a release; programs and controllers
+    // stay as they are.
     void silence();
+    // The MIDI system reset: every voice stopped, and every channel back to
+    // program 0 with its controllers reset. Reverb and chorus carry on as set.
+    void reset();
 
     // Renders without an audio driver, for offline use: interleaved stereo.
     void render(float* interleaved, int frames);

@@ -18,12 +18,12 @@ double PlaybackLoop::dueTime(int index) const {
 }
 
 bool PlaybackLoop::nextEventIsDue() const {
-    return NextEvent < events_.EventCount && clock_.now() > dueTime(NextEvent);
+    return nextEvent_ < events_.EventCount && clock_.now() > dueTime(nextEvent_);
 }
 
 PlaybackLoop::Ending PlaybackLoop::Run() {
     start_ = clock_.now();
-    NextEvent = 0;
+    nextEvent_ = 0;
     double nextRefresh = clock_.now();
     // The elapsed time of a refresh that has not been drawn yet.
     std::optional<float> undrawn;
@@ -31,14 +31,14 @@ PlaybackLoop::Ending PlaybackLoop::Run() {
         pump_.yield();
         if (closing_) return Ending::Abandoned;
         if (nextEventIsDue()) {
-            sender_.PlayEvent(events_, NextEvent, dueTime(NextEvent));
-            ++NextEvent;
+            sender_.PlayEvent(events_, nextEvent_, dueTime(nextEvent_));
+            ++nextEvent_;
         }
         const double now = clock_.now();
         if (now > nextRefresh) {
             nextRefresh += kRefreshInterval;
             undrawn = static_cast<float>(now - start_);
-            if (NextEvent == events_.EventCount || stopPressed_) {
+            if (nextEvent_ == events_.EventCount || stopPressed_) {
                 draw(undrawn);
                 return Ending::Finished;
             }
@@ -62,8 +62,8 @@ void PlaybackLoop::draw(std::optional<float>& undrawn) {
 // is first; when either has already passed, the next round starts at once.
 void PlaybackLoop::waitForNextDeadline(double nextRefresh) {
     double deadline = nextRefresh;
-    if (NextEvent < events_.EventCount) {
-        deadline = std::min(deadline, dueTime(NextEvent));
+    if (nextEvent_ < events_.EventCount) {
+        deadline = std::min(deadline, dueTime(nextEvent_));
     }
     if (clock_.now() <= deadline) pump_.waitUntil(deadline);
 }

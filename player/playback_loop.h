@@ -36,10 +36,6 @@ public:
     // refresh. Called once no event is waiting to be sent.
     std::function<void(float elapsed)> onRefresh;
 
-    int NextEvent = 0;
-    // The clock reading that the song's times count from.
-    double start() const { return start_; }
-
 private:
     double dueTime(int index) const;
     void draw(std::optional<float>& undrawn);
@@ -52,7 +48,9 @@ private:
     EventSender& sender_;
     const bool& stopPressed_;
     const bool& closing_;
+    // The clock reading that the song's times count from.
     double start_ = 0;
+    int nextEvent_ = 0;
 };
 
 }  // namespace orvane

@@ -66,12 +66,15 @@ class SongRender : public testing::Test {
         if (!synth.ensureLoaded("")) GTEST_SKIP() << "no General MIDI SoundFont on this system";
     }
     std::vector<float> render(const std::string& text) {
+        const EventTable events = ReadSongText(text, ".").events;
+        return render(events, PlanRender(events, synth.sampleRate()));
+    }
+    std::vector<float> render(const EventTable& events, const RenderPlan& plan) {
         std::vector<float> audio;
-        const bool done = RenderSong(ReadSongText(text, ".").events, synth,
-                                     [&](const float* samples, int frames) {
-                                         audio.insert(audio.end(), samples, samples + 2 * frames);
-                                         return true;
-                                     });
+        const bool done = RenderSong(events, plan, synth, [&](const float* samples, int frames) {
+            audio.insert(audio.end(), samples, samples + 2 * frames);
+            return true;
+        });
         EXPECT_TRUE(done);
         return audio;
     }
@@ -94,6 +97,30 @@ TEST_F(SongRender, ALaterRenderOnTheSameSynthPlacesItsEventsAlike) {
     EXPECT_NEAR(first, 0.33 * kRate, 44.1);
     render("0000.00\tON\t3\t19\t40\t127\r\n0000.01\tON\t4\t48\t70\t127\r\n");
     EXPECT_NEAR(onset(render(song)), first, 8);
+}
+
+TEST_F(SongRender, FollowsThePlanItIsGiven) {
+    // A plan moved by whole blocks: a render that planned again would not follow it.
+    const EventTable events = ReadSongText("0000.50\tON\t0\t80\t60\t100\r\n", ".").events;
+    RenderPlan plan = PlanRender(events, kRate);
+    ASSERT_EQ(plan.events.size(), 1u);
+    plan.events[0].frame += 64 * 100;
+    plan.totalFrames += 64 * 200;
+    const std::vector<float> audio = render(events, plan);
+    EXPECT_EQ(audio.size(), 2u * static_cast<size_t>(plan.totalFrames));
+    EXPECT_NEAR(onset(audio), static_cast<double>(plan.events[0].frame), 44.1);
+}
+
+TEST_F(SongRender, StartsOnASilentSynth) {
+    // A note left on the synth before the render is stopped by its reset.
+    ShortMessage on;
+    on.status = 0x90;
+    on.data1 = 60;
+    on.data2 = 127;
+    on.size = 3;
+    synth.send(on);
+    const std::vector<float> audio = render("0000.50\tOFF\t5\t61\r\n");
+    EXPECT_EQ(onset(audio), static_cast<double>(audio.size() / 2));
 }
 
 TEST_F(SongRender, NotesLeftSoundingEndAndTheAudioFadesToSilence) {

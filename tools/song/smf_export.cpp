@@ -1,6 +1,7 @@
 #include "tools/song/smf_export.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -85,11 +86,12 @@ std::string tempoTrack(std::string_view title) {
     return out;
 }
 
-}  // namespace
-
-std::int64_t EventTick(double seconds) {
-    return seconds > 0 ? std::llround(seconds * kTicksPerSecond) : 0;
+// The nearest tick to a time at or after the start (EventStart).
+std::int64_t eventTick(double seconds) {
+    return std::llround(seconds * kTicksPerSecond);
 }
+
+}  // namespace
 
 std::string SongToSmf(const EventTable& events, std::string_view title) {
     std::map<int, TrackWriter> tracks;  // by channel
@@ -101,8 +103,8 @@ std::string SongToSmf(const EventTable& events, std::string_view title) {
             track.at(0);
             track.meta(0x03, "Channel " + std::to_string(channel));
         }
-        const std::int64_t tick = EventTick(EventStart(events, i));
-        for (const ShortMessage& m : EventMessages(events, i)) {
+        const std::int64_t tick = eventTick(EventStart(events, i));
+        for (const ShortMessage& m : events.messages(i)) {
             track.at(tick);
             track.message(m);
         }

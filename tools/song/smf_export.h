@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,9 +13,6 @@ namespace orvane {
 inline constexpr int kTicksPerQuarter = 480;
 inline constexpr int kMicrosecondsPerQuarter = 500000;
 inline constexpr int kTicksPerSecond = 960;
-
-// The nearest tick to an event's time; times before the start give 0.
-std::int64_t EventTick(double seconds);
 
 // A song as a Standard MIDI File of format 1: a tempo track named `title`,
 // then one track per channel that has ON or OFF events, by channel number,

@@ -1,12 +1,10 @@
 #include "tools/song/song_render.h"
 
-#include <fluidsynth.h>
-
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cmath>
 
+#include "player/sounding_notes.h"
 #include "tools/song/song_events.h"
 
 namespace orvane {
@@ -63,30 +61,6 @@ class Renderer {
     std::array<float, 2 * kPieceFrames> buffer_{};
 };
 
-// The notes the song has turned on and not yet ended, by channel.
-class SoundingNotes {
-  public:
-    void track(const ShortMessage& m) {
-        if (m.kind() == kNoteOn) notes_[m.channel()][m.data1] = m.data2 > 0;
-    }
-    template <typename Send>
-    void endAll(Send send) {
-        for (int channel = 0; channel < 16; ++channel) {
-            for (int note = 0; note < 128; ++note) {
-                if (!notes_[channel][note]) continue;
-                ShortMessage off;
-                off.status = static_cast<std::uint8_t>(kNoteOn | channel);
-                off.data1 = static_cast<std::uint8_t>(note);
-                off.size = 3;
-                send(off);
-            }
-        }
-    }
-
-  private:
-    std::array<std::bitset<128>, 16> notes_{};
-};
-
 }  // namespace
 
 RenderPlan PlanRender(const EventTable& events, int sampleRate) {
@@ -108,18 +82,22 @@ RenderPlan PlanRender(const EventTable& events, int sampleRate) {
 
 bool RenderSong(const EventTable& events, BuiltinSynth& synth, const AudioSink& sink,
                 const RenderProgress& progress) {
-    const RenderPlan plan = PlanRender(events, synth.sampleRate());
-    fluid_synth_system_reset(synth.synth());
+    return RenderSong(events, PlanRender(events, synth.sampleRate()), synth, sink, progress);
+}
+
+bool RenderSong(const EventTable& events, const RenderPlan& plan, BuiltinSynth& synth,
+                const AudioSink& sink, const RenderProgress& progress) {
+    synth.reset();
     Renderer renderer(synth, sink, progress, plan.totalFrames);
     SoundingNotes sounding;
     for (const RenderPlan::Placed& placed : plan.events) {
         if (!renderer.renderTo(placed.frame)) return false;
-        for (const ShortMessage& m : EventMessages(events, placed.event)) {
+        for (const ShortMessage& m : events.messages(placed.event)) {
             synth.send(m);
             sounding.track(m);
         }
     }
-    sounding.endAll([&](const ShortMessage& off) { synth.send(off); });
+    for (const ShortMessage& off : sounding.endAll()) synth.send(off);
     return renderer.renderTo(plan.totalFrames);
 }
 

@@ -44,5 +44,9 @@ using RenderProgress = std::function<void(std::int64_t framesDone, std::int64_t 
 // stopped it.
 bool RenderSong(const EventTable& events, BuiltinSynth& synth, const AudioSink& sink,
                 const RenderProgress& progress = {});
+// The same on a plan already made, for the synth's sample rate, by a caller
+// that checked its length: the render then makes exactly the audio checked.
+bool RenderSong(const EventTable& events, const RenderPlan& plan, BuiltinSynth& synth,
+                const AudioSink& sink, const RenderProgress& progress = {});
 
 }  // namespace orvane

@@ -22,14 +22,14 @@ SongSummary SummarizeSong(const EventTable& events) {
     for (int i = 0; i < events.EventCount; ++i) {
         const auto k = static_cast<size_t>(i);
         s.duration = std::max(s.duration, static_cast<double>(events.EventTime[k]));
-        const std::string& kind = events.EventKind[k];
-        if (kind != "ON" && kind != "OFF") {
+        const EventAction action = events.action(i);
+        if (action == EventAction::Nothing) {
             ++s.otherEvents;
             continue;
         }
         ChannelUse& use = channels[events.EventChannel[k]];
         use.channel = events.EventChannel[k];
-        if (kind == "OFF") {
+        if (action == EventAction::NoteOff) {
             ++s.offEvents;
             ++use.offEvents;
             continue;

@@ -15,7 +15,6 @@
 #include "settings/settings_values.h"
 #include "tools/song/replacing_file.h"
 #include "tools/song/smf_export.h"
-#include "tools/song/song_events.h"
 #include "tools/song/song_render.h"
 #include "tools/song/song_summary.h"
 #include "tools/song/wav_writer.h"
@@ -257,7 +256,7 @@ void printSummary(std::ostream& out, const std::string& song, const SongReadResu
 
 bool hasEventsToPlay(const EventTable& events) {
     for (int i = 0; i < events.EventCount; ++i) {
-        if (SendsSomething(events, i)) return true;
+        if (events.sendsSomething(i)) return true;
     }
     return false;
 }
@@ -346,7 +345,8 @@ int renderWav(const SongToolContext& ctx, const Invocation& inv, const EventTabl
     WavWriter wav(file, synth.sampleRate());
     ProgressLine progress(ctx, synth.sampleRate(), decimalPoint);
     const bool rendered = RenderSong(
-        events, synth, [&](const float* audio, int frames) { return wav.write(audio, frames); },
+        events, plan, synth,
+        [&](const float* audio, int frames) { return wav.write(audio, frames); },
         [&](std::int64_t done, std::int64_t total) { progress.update(done, total); });
     progress.finish();
     if (!rendered || !wav.close() || !file.commit()) return cannotWrite(ctx, output, file.error());
