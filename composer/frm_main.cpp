@@ -1,32 +1,22 @@
 #include "composer/frm_main.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include "composer/screen_input.h"
 #include "dialogs/frm_option.h"
 #include "platform/app_services.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
+#include "platform/qt_window.h"
 #include "platform/version.h"
 #include "shell/frm_how_to.h"
 #include "shell/maker.h"
 
 namespace orvane {
 namespace {
-
-int buttonNumber(Qt::MouseButton b) {
-    switch (b) {
-        case Qt::LeftButton: return 1;
-        case Qt::RightButton: return 2;
-        case Qt::MiddleButton: return 4;
-        default: return 0;
-    }
-}
 
 bool isComposerKeyCode(int code) {
     return (code >= kKeyLeft && code <= kKeyDown) || (code >= kKeyF1 && code <= kKeyF3);
@@ -84,9 +74,7 @@ frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreen(*this);
 }
 
 frmMain::~frmMain() = default;
@@ -97,9 +85,7 @@ void frmMain::showEvent(QShowEvent*) {
     setWindowTitle(QString::fromStdString(VersionLabel()));
     composer_->Load();
     // Builds the cached layers now rather than in the first frames.
-    screen::ChordNameList names;
-    std::copy(kChordNames.begin(), kChordNames.end(), names.begin());
-    screen_.Prepare(names);
+    screen_.Prepare(kChordNames);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -128,7 +114,7 @@ void frmMain::keyReleaseEvent(QKeyEvent* e) {
 
 void frmMain::mousePressEvent(QMouseEvent* e) {
     HandlerScope scope(*this);
-    composer_->MouseDown(buttonNumber(e->button()), static_cast<float>(e->position().x()),
+    composer_->MouseDown(MouseButtonNumber(e->button()), static_cast<float>(e->position().x()),
                          static_cast<float>(e->position().y()));
 }
 
@@ -140,7 +126,7 @@ void frmMain::mouseMoveEvent(QMouseEvent* e) {
 
 void frmMain::mouseReleaseEvent(QMouseEvent* e) {
     HandlerScope scope(*this);
-    composer_->MouseUp(buttonNumber(e->button()), static_cast<float>(e->position().x()),
+    composer_->MouseUp(MouseButtonNumber(e->button()), static_cast<float>(e->position().x()),
                        static_cast<float>(e->position().y()));
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-
 #include "composer/composer.h"
 #include "composer/composer_screen.h"
 
@@ -15,7 +13,7 @@ inline ComposerScreenInput ScreenInputOf(const Composer& c, bool midiIsOpen) {
     in.PointerDistance = c.pad.PointerDistance;
     in.PointerAngle = c.pad.PointerAngle;
     in.CurrentChord = c.CurrentChord;
-    std::copy(kChordNames.begin(), kChordNames.end(), in.ChordNames.begin());
+    in.ChordNames = kChordNames;
     in.PatternName = kPatternNames[static_cast<size_t>(c.PatternIndex)];
     in.Tempo = c.Tempo;
     in.ElapsedSeconds = c.take.ElapsedSeconds;

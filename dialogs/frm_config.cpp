@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "dialogs/window_layout.h"
+#include "platform/qt_window.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 
 #include "dialogs/instrument_names.h"
 #include "dialogs/sound_settings.h"
-#include "dialogs/window_layout.h"
+#include "platform/qt_window.h"
 
 namespace orvane {
 namespace {

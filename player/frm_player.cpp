@@ -1,15 +1,14 @@
 #include "player/frm_player.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <cmath>
 #include <utility>
 
 #include "platform/app_services.h"
 #include "platform/number_text.h"
+#include "platform/qt_window.h"
 
 namespace orvane {
 namespace {
@@ -66,9 +65,7 @@ frmPlayer::frmPlayer(AppServices& app, QWidget* parent) : QWidget(parent), dialo
     player_->onDraw = [this] { picMain_->repaint(); };
     player_->onButtons = [this] { applyButtons(); };
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreen(*this);
 }
 
 frmPlayer::~frmPlayer() = default;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialogs/window_layout.h"
+#include "platform/qt_window.h"
 #include "platform/version.h"
 
 namespace orvane {

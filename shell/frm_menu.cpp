@@ -9,6 +9,7 @@
 
 #include "platform/app_services.h"
 #include "platform/program_folder.h"
+#include "platform/qt_window.h"
 #include "shell/frm_update_check.h"
 
 namespace orvane {
@@ -16,19 +17,6 @@ namespace {
 
 QImage MenuIcon() {
     return QImage(":/orvane/shell/menu_icon.png");
-}
-
-int ButtonNumber(Qt::MouseButton b) {
-    switch (b) {
-        case Qt::LeftButton:
-            return 1;
-        case Qt::RightButton:
-            return 2;
-        case Qt::MiddleButton:
-            return 4;
-        default:
-            return 0;
-    }
 }
 
 }  // namespace
@@ -49,9 +37,7 @@ frmMenu::frmMenu(AppServices& app, Http& http, Shell& shell, MenuOpeners openers
     setMouseTracking(true);
     // Every pixel comes from the menu's image.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreen(*this);
 }
 
 frmMenu::~frmMenu() = default;
@@ -66,7 +52,7 @@ void frmMenu::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void frmMenu::mousePressEvent(QMouseEvent* e) {
-    menu_->MouseDown(ButtonNumber(e->button()), static_cast<float>(e->position().x()),
+    menu_->MouseDown(MouseButtonNumber(e->button()), static_cast<float>(e->position().x()),
                      static_cast<float>(e->position().y()));
 }
 

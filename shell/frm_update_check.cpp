@@ -1,9 +1,9 @@
 #include "shell/frm_update_check.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
+
+#include "platform/qt_window.h"
 
 namespace orvane {
 
@@ -20,9 +20,7 @@ frmUpdateCheck::frmUpdateCheck(Http& http, Shell& shell, UpdateServer server, Di
     lblMessage = new QLabel(QString::fromUtf8(UpdateCheck::kFirstText), this);
     lblMessage->setObjectName("lblMessage");
     lblMessage->setGeometry(8, 8, 293, 17);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreen(*this);
 }
 
 frmUpdateCheck::~frmUpdateCheck() = default;

@@ -21,6 +21,17 @@ inline QFont WindowFont(const std::string& name, double points, bool italic = fa
     return font;
 }
 
+// The number of a mouse button as the windows' handlers take it: 1 left,
+// 2 right, 4 middle, 0 any other.
+inline int MouseButtonNumber(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton: return 1;
+        case Qt::RightButton: return 2;
+        case Qt::MiddleButton: return 4;
+        default: return 0;
+    }
+}
+
 // Without a window manager a window opens at (0, 0), so windows that are to
 // be centred place themselves.
 inline void CentreOnScreen(QWidget& window) {
