@@ -42,13 +42,16 @@ DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings, const Clock&
 
 DefaultMidiSystem::~DefaultMidiSystem() = default;
 
-int DefaultMidiSystem::deviceCount() { return 1 + static_cast<int>(ports_->portNames().size()); }
+int DefaultMidiSystem::deviceCount() {
+    portNames_ = ports_->portNames();
+    return 1 + static_cast<int>(portNames_->size());
+}
 
 std::string DefaultMidiSystem::deviceName(int index) {
     if (index == 0) return kBuiltinName;
-    const auto names = ports_->portNames();
-    if (index < 1 || index > static_cast<int>(names.size())) return {};
-    return names[static_cast<size_t>(index - 1)];
+    if (!portNames_) portNames_ = ports_->portNames();
+    if (index < 1 || index > static_cast<int>(portNames_->size())) return {};
+    return (*portNames_)[static_cast<size_t>(index - 1)];
 }
 
 std::unique_ptr<MidiOutput> DefaultMidiSystem::open(int device) {

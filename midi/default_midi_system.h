@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "midi/builtin_synth.h"
 #include "midi/midi_output.h"
@@ -35,6 +38,10 @@ private:
     const SettingsStore& settings_;
     std::unique_ptr<BuiltinSynth> synth_;
     std::unique_ptr<SystemPorts> ports_;
+    // The ports as the last count found them: the names listed after a count
+    // match it even when a port comes or goes meanwhile, and a listing asks
+    // the system once.
+    std::optional<std::vector<std::string>> portNames_;
 };
 
 }  // namespace orvane

@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     orvane::IniSettingsStore settings;
-    orvane::DefaultMidiSystem midiSystem(settings);
-    orvane::modMidiControl midi(midiSystem, settings);
     orvane::SteadyClock clock;
+    orvane::DefaultMidiSystem midiSystem(settings, clock);
+    orvane::modMidiControl midi(midiSystem, settings);
     orvane::QtEventPump pump;
     orvane::AppServices services{settings, midi, clock, pump};
     orvane::CurlHttp http;

@@ -108,6 +108,13 @@ TEST(DefaultMidiSystem, TheBuiltinSynthesizerComesFirstThenTheSystemPorts) {
     EXPECT_EQ(midi.getDeviceName(3), "");
     system.open(2);
     EXPECT_EQ(fake.opened, std::vector<int>{1});
+
+    // A port that comes while the list is read shows at the next count, not
+    // shifted into the names of this one.
+    fake.names_.insert(fake.names_.begin(), "New:0");
+    EXPECT_EQ(midi.getDeviceName(1), "Midi Through:0");
+    ASSERT_EQ(midi.getDeviceCount(), 4);
+    EXPECT_EQ(midi.getDeviceName(1), "New:0");
 }
 
 TEST(DefaultMidiSystem, WithoutAnAlsaSequencerOnlyTheBuiltinSynthesizerIsListed) {
