@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace orvane {
 namespace {
 
@@ -18,9 +20,7 @@ namespace {
 constexpr double kPollBefore = 0.0003;
 
 double monotonicNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    return SteadyClock().now();
 }
 
 }  // namespace
