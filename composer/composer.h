@@ -131,7 +131,6 @@ public:
     bool loopRunning() const { return loopRunning_; }
     // The running loop's next step deadline (a clock reading).
     double nextStepTime() const { return NextStepTime; }
-    ComposerServices& services() { return services_; }
 
 private:
     void draw() {

@@ -29,8 +29,8 @@ int Harmony::ScaleOffset(int band, int scaleName) const {
 void PadMapping::MapPointer(float x, float y) {
     PointerX = static_cast<int>(std::nearbyint(x));
     PointerY = static_cast<int>(std::nearbyint(y));
-    const double dx = 200.0 - PointerX;
-    const double dy = 200.0 - PointerY;
+    const double dx = kPadCentre - PointerX;
+    const double dy = kPadCentre - PointerY;
     PointerDistance = static_cast<int>(std::nearbyint(std::sqrt(dx * dx + dy * dy)));
 }
 
@@ -53,8 +53,8 @@ int ChordForAngle(float a) {
 }
 
 void PadMapping::ChordFromPointer(int currentChord) {
-    const int dx = PointerX - 200;
-    const int dy = PointerY - 200;
+    const int dx = PointerX - kPadCentre;
+    const int dy = PointerY - kPadCentre;
     double angle;
     if (dx == 0) {
         angle = dy > 0 ? 1.57 : -1.57;

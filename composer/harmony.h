@@ -7,7 +7,8 @@ namespace orvane {
 
 inline constexpr int kChordCount = 7;
 inline constexpr int kMelodyBaseNote = 48;
-inline constexpr float kPadCentre = 200.0f;
+// The pad's centre, in window pixels on both axes.
+inline constexpr int kPadCentre = 200;
 
 // Labels of the chord degrees 0..6, the seven triads of C major.
 extern const std::array<std::string, kChordCount> kChordNames;

@@ -38,10 +38,6 @@ public:
     // Plays one step of pattern `patternIndex` under the chord `currentChord`.
     // Runs on the performance loop's timing path: reads the tables only.
     void PlayStep(int step, int patternIndex, int currentChord);
-    void PlayBassStep(int step, int currentChord);
-    void PlayDrumStep(int step, int patternIndex);
-    void PlayGroupAStep(int step, int patternIndex);
-    void PlayGroupBStep(int step, int patternIndex);
 
     LineTable<4> DrumLines;    // row r drives drum voice r
     LineTable<2> AccentLines;  // rows 0 and 1 set the velocity of voices 0 and 1
@@ -49,6 +45,10 @@ public:
     LineTable<3> GroupBLines;  // row i drives voice 7 + i
 
 private:
+    void PlayBassStep(int step, int currentChord);
+    void PlayDrumStep(int step, int patternIndex);
+    void PlayGroupAStep(int step, int patternIndex);
+    void PlayGroupBStep(int step, int patternIndex);
     void accent(int voice, char c);
     void strike(int voice, char c);
     // Sounds `note` on `voice` or, for 'x', ends its note; -1 does nothing.

@@ -28,7 +28,6 @@ public:
     int TakeLineCount = 0;
 
     const std::string& decimalPoint() const { return decimalPoint_; }
-    void setDecimalPoint(std::string point) { decimalPoint_ = std::move(point); }
 
 private:
     bool accepting() const { return Recording && TakeLineCount < kCapacity; }

@@ -27,7 +27,7 @@ public:
     std::string deviceName(int index) override;
     std::unique_ptr<MidiOutput> open(int device) override;
 
-    // Opens of these device numbers fail.
+    // While set, every open fails.
     void failOpens(bool fail) { failOpens_ = fail; }
 
     const std::vector<Sent>& sent() const { return sent_; }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "midi/midi_control.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/settings_store.h"
 
 namespace orvane {
+
+class modMidiControl;
 
 // What every window of the program shares: one of each, made by main().
 struct AppServices {

@@ -33,7 +33,6 @@ public:
 
     void setBackColor(Rgb c) { back_ = c; }
     void setForeColor(Rgb c) { fore_ = c; }
-    Rgb foreColor() const { return fore_; }
     void setFont(const std::string& name, double points, bool bold = false, bool italic = false);
     void setFontName(const std::string& name);
     void setFontSize(double points);

@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "composer/composer.h"
-#include "midi/capture_midi.h"
 #include "midi/short_message.h"
+#include "tests/composer/composer_rig.h"
 #include "tests/composer/pattern_folder.h"
-#include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
-#include "tests/support/recording_dialogs.h"
-#include "tests/support/scripted_pump.h"
 
 namespace orvane {
 namespace {
@@ -18,14 +14,10 @@ using test::off;
 using test::on;
 using test::pc;
 
-// A Composer set up from a folder of pattern files, with its port open; steps
+// A Composer loaded from a folder of pattern files, with its port open; steps
 // are played by hand.
 class PatternsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        composer.InitComposerTables();
-        control.OpenMidiPort(composer.midiPort, dialogs);
-    }
     void play(int step, int chord = 0, int pattern = 0) {
         composer.harmony.SetChordTones(chord);
         composer.patterns.PlayStep(step, pattern, chord);
@@ -42,14 +34,9 @@ protected:
     Voice& voice(int v) { return composer.voices.Voices[static_cast<size_t>(v)]; }
 
     test::PatternFolder folder;
-    test::VirtualClock clock;
-    test::ScriptedPump pump{clock};
-    test::MemorySettings settings;
-    test::RecordingDialogs dialogs;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
-    Composer composer{
-        ComposerServices{control, settings, dialogs, clock, pump, folder.path(), "."}};
+    test::ComposerRig rig{folder.path()};
+    Composer& composer = rig.composer;
+    CaptureMidiSystem& system = rig.system;
 };
 
 TEST_F(PatternsTest, LoadsEachFilesLinesIntoTheirCellsWithEitherLineEnd) {

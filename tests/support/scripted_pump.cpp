@@ -29,7 +29,7 @@ void ScriptedPump::yield() {
 
 void ScriptedPump::waitUntil(double deadline) {
     ++waits_;
-    double wake = std::max(clock_.now(), deadline + wakeLateness_);
+    double wake = std::max(clock_.now(), deadline + kWakeLateness);
     if (next_ < events_.size()) wake = std::min(wake, std::max(clock_.now(), events_[next_].time));
     if (wake > horizon_) throw std::runtime_error("ScriptedPump: wait past the horizon");
     clock_.set(wake);

@@ -19,8 +19,6 @@ public:
     void at(double time, std::function<void()> action);
     // Time that every yield takes (0 by default).
     void setYieldCost(double seconds) { yieldCost_ = seconds; }
-    // How far past a deadline a wait wakes (1 us by default).
-    void setWakeLateness(double seconds) { wakeLateness_ = seconds; }
     // A wait that would pass this reading throws, to end runaway loops.
     void setHorizon(double time) { horizon_ = time; }
 
@@ -42,7 +40,8 @@ private:
     std::vector<Event> events_;
     size_t next_ = 0;
     double yieldCost_ = 0;
-    double wakeLateness_ = 1e-6;
+    // How far past a deadline a wait wakes.
+    static constexpr double kWakeLateness = 1e-6;
     double horizon_ = 1e9;
     int waits_ = 0;
     int yields_ = 0;

@@ -180,7 +180,7 @@ void PaintMenuTexts(QPainter& p, int selected, const QImage& icon) {
     const QFont build = Font("Liberation Sans", 12, true);
     Print(p, 600 - QFontMetrics(build).horizontalAdvance("Build.0.33") - 4, 12, "Build.0.33", build,
           white);
-    const QString maker = "2025 Veltrano";
+    const QString maker = "Copyright (C) 2026 Veltrano";
     Print(p, 300 - QFontMetrics(build).horizontalAdvance(maker) / 2.0, 370, maker, build, white);
     const QFont label = Font("Liberation Sans", 11, true);
     for (int i = 0; i < 5; ++i) {
