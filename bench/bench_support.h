@@ -3,7 +3,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -11,11 +13,16 @@
 // What the benchmarks share: no dialogs, CPU time and percentiles.
 namespace orvane::bench {
 
-// Answers every message with OK and every file dialog with cancel.
+// Answers every message with OK, every open dialog with cancel, and every save
+// dialog with `savePath` (cancel when empty). With `echoMessages` each message's
+// text goes to stderr, so that a benchmark that fails can say why.
 class SilentDialogs final : public Dialogs {
 public:
-    MessageResult messageBox(const std::string&, MessageButtons, MessageIcon,
+    explicit SilentDialogs(std::string savePath = {}, bool echoMessages = false)
+        : savePath_(std::move(savePath)), echoMessages_(echoMessages) {}
+    MessageResult messageBox(const std::string& text, MessageButtons, MessageIcon,
                              const std::string&) override {
+        if (echoMessages_) std::fprintf(stderr, "%s\n", text.c_str());
         return MessageResult::Ok;
     }
     std::string openFile(const FileFilter&, const std::string&, const std::string&) override {
@@ -23,8 +30,12 @@ public:
     }
     std::string saveFile(const FileFilter&, const std::string&, const std::string&,
                          const std::string&) override {
-        return {};
+        return savePath_;
     }
+
+private:
+    std::string savePath_;
+    bool echoMessages_;
 };
 
 // CPU time of the whole process, all threads, in seconds.

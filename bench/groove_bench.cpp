@@ -7,6 +7,8 @@
 //
 // Usage: bench_groove [seconds per run, default 10] [--keep FILE]
 //   --keep FILE  keeps the scheduled run's recording as FILE
+#include <sndfile.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,7 +34,6 @@ namespace {
 
 using namespace orvane;
 
-constexpr double kStepSeconds = 60.0 / 120 / 8;
 constexpr int kDrumChannel = 9;
 
 struct Sent {
@@ -116,48 +116,22 @@ struct Audio {
     int rate = 0;
 };
 
-template <typename T>
-T readLe(const char* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// A WAV file of 16-bit or float samples, mixed down to mono.
+// The recording mixed down to mono; empty when it cannot be read.
 Audio readWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Audio audio;
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-        return audio;
-    }
-    int format = 0, channels = 0, bits = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        size_t size = readLe<std::uint32_t>(bytes.data() + at + 4);
-        const char* body = bytes.data() + at + 8;
-        if (id == "fmt ") {
-            format = readLe<std::uint16_t>(body);
-            channels = readLe<std::uint16_t>(body + 2);
-            audio.rate = static_cast<int>(readLe<std::uint32_t>(body + 4));
-            bits = readLe<std::uint16_t>(body + 14);
-            if (format == 0xFFFE) format = readLe<std::uint16_t>(body + 24);
-        } else if (id == "data" && channels > 0) {
-            size = std::min(size, bytes.size() - at - 8);
-            const size_t width = static_cast<size_t>(bits / 8);
-            const size_t frames = size / (width * static_cast<size_t>(channels));
-            audio.mono.resize(frames);
-            for (size_t f = 0; f < frames; ++f) {
-                double sum = 0;
-                for (int c = 0; c < channels; ++c) {
-                    const char* s = body + (f * static_cast<size_t>(channels) + size_t(c)) * width;
-                    sum += format == 3 ? readLe<float>(s) : readLe<std::int16_t>(s) / 32768.0;
-                }
-                audio.mono[f] = static_cast<float>(sum / channels);
-            }
-            break;
-        }
-        at += 8 + size + (size & 1);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return audio;
+    const auto channels = static_cast<size_t>(info.channels);
+    std::vector<float> frames(static_cast<size_t>(info.frames) * channels);
+    const auto read = static_cast<size_t>(sf_readf_float(file, frames.data(), info.frames));
+    sf_close(file);
+    audio.rate = info.samplerate;
+    audio.mono.resize(read);
+    for (size_t f = 0; f < read; ++f) {
+        double sum = 0;
+        for (size_t c = 0; c < channels; ++c) sum += frames[f * channels + c];
+        audio.mono[f] = static_cast<float>(sum / info.channels);
     }
     return audio;
 }

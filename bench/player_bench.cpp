@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "composer/take.h"
 #include "midi/capture_midi.h"
 #include "midi/midi_control.h"
 #include "platform/app_services.h"
@@ -25,39 +25,15 @@
 #include "platform/qt_event_pump.h"
 #include "player/frm_player.h"
 #include "player/player.h"
+#include "settings/ini_settings_store.h"
 
 namespace {
 
 using namespace orvane;
 
-class MemorySettings final : public SettingsStore {
-public:
-    std::string readSetting(const std::string& a, const std::string& s, const std::string& k,
-                            const std::string& def) const override {
-        const auto it = values_.find(a + '/' + s + '/' + k);
-        return it == values_.end() ? def : it->second;
-    }
-    void writeSetting(const std::string& a, const std::string& s, const std::string& k,
-                      const std::string& text) override {
-        values_[a + '/' + s + '/' + k] = text;
-    }
-
-private:
-    std::map<std::string, std::string> values_;
-};
-
 void writeLines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(path, std::ios::binary);
     for (const auto& line : lines) out << line << "\r\n";
-}
-
-std::string onLine(double t, int ch, int program, int note, int velocity) {
-    return FormatTimeText(t, ".") + "\tON\t" + std::to_string(ch) + '\t' + std::to_string(program) +
-           '\t' + std::to_string(note) + '\t' + std::to_string(velocity);
-}
-
-std::string offLine(double t, int ch, int note) {
-    return FormatTimeText(t, ".") + "\tOFF\t" + std::to_string(ch) + '\t' + std::to_string(note);
 }
 
 // A take as the Composer records it at 120 bpm: a step every 1/16 s with the
@@ -67,18 +43,23 @@ std::vector<std::string> busySong(double seconds) {
     const double step = 60.0 / 120 / 8;
     for (int s = 0; s * step < seconds; ++s) {
         const double t = s * step;
-        lines.push_back(offLine(t, 9, 42));
-        lines.push_back(onLine(t, 9, 1, 42, 100));
+        const std::string at = FormatTimeText(t, ".");
+        lines.push_back(SongOffLine(at, 9, 42));
+        lines.push_back(SongOnLine(at, 9, 1, 42, 100));
         if (s % 8 == 0) {
-            lines.push_back(offLine(t, 6, 39));
-            lines.push_back(onLine(t, 6, 39, 39, 96));
+            lines.push_back(SongOffLine(at, 6, 39));
+            lines.push_back(SongOnLine(at, 6, 39, 39, 96));
         }
         if (s % 16 == 0) {
-            for (int n : {60, 64, 67}) lines.push_back(offLine(t, 8, n));
-            for (int n : {60, 64, 67}) lines.push_back(onLine(t, 8, 94, n, 80));
+            for (int n : {60, 64, 67}) lines.push_back(SongOffLine(at, 8, n));
+            for (int n : {60, 64, 67}) lines.push_back(SongOnLine(at, 8, 94, n, 80));
         }
-        if (s % 5 == 2) lines.push_back(onLine(t + 0.013, 1, 81, 60 + s % 12, 127));
-        if (s % 5 == 4) lines.push_back(offLine(t + 0.021, 1, 60 + (s - 2) % 12));
+        if (s % 5 == 2) {
+            lines.push_back(SongOnLine(FormatTimeText(t + 0.013, "."), 1, 81, 60 + s % 12, 127));
+        }
+        if (s % 5 == 4) {
+            lines.push_back(SongOffLine(FormatTimeText(t + 0.021, "."), 1, 60 + (s - 2) % 12));
+        }
     }
     return lines;
 }
@@ -205,7 +186,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qapp(argc, argv);
     QTemporaryDir folder;
-    MemorySettings settings;
+    IniSettingsStore settings(folder.path().toStdString());
     SteadyClock clock;
     QtEventPump pump;
     CaptureMidiSystem capture(clock, {"capture"});

@@ -7,7 +7,6 @@
 // MIDI export, and how many voices sound.
 //   bench_songtool [SECONDS | SONG.ovs]   (only the busy song, or only the file)
 #include <fluidsynth.h>
-#include <time.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -21,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "composer/composer.h"
+#include "composer/take.h"
 #include "midi/builtin_synth.h"
 #include "midi/capture_midi.h"
 #include "platform/clock.h"
@@ -38,23 +39,6 @@ namespace {
 
 using namespace orvane;
 
-class SongText {
-  public:
-    void on(double t, int channel, int program, int note, int velocity) {
-        text_ += FormatTimeText(t, ".") + "\tON\t" + std::to_string(channel) + "\t" +
-                 std::to_string(program) + "\t" + std::to_string(note) + "\t" +
-                 std::to_string(velocity) + "\r\n";
-    }
-    void off(double t, int channel, int note) {
-        text_ += FormatTimeText(t, ".") + "\tOFF\t" + std::to_string(channel) + "\t" +
-                 std::to_string(note) + "\r\n";
-    }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
-
 // Steps of an eighth of a beat (62.5 ms), as the Composer plays them, after
 // its "Standard" pattern: the pad strikes the chord on every beat, the steel
 // drums an octave above on every eighth note, the bass the root on every beat,
@@ -64,47 +48,47 @@ std::string busySong(double seconds) {
     constexpr double kStep = 60.0 / 120 / 8;
     const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
     const int melody[8] = {72, 74, 76, 79, 76, 74, 72, 67};
-    SongText song;
+    std::string text;
+    const auto on = [&](double t, int channel, int program, int note, int velocity) {
+        text += SongOnLine(FormatTimeText(t, "."), channel, program, note, velocity) + "\r\n";
+    };
+    const auto off = [&](double t, int channel, int note) {
+        text += SongOffLine(FormatTimeText(t, "."), channel, note) + "\r\n";
+    };
     const int steps = static_cast<int>(seconds / kStep);
     for (int step = 0; step < steps; ++step) {
         const double t = step * kStep;
         const int* chord = chords[step / 32 % 4];
         const int* before = chords[(step + 124) / 32 % 4];  // four steps earlier
         if (step % 4 == 0) {
-            song.off(t, 9, 42);
-            song.on(t, 9, 1, 42, step % 8 == 0 ? 100 : 70);
+            off(t, 9, 42);
+            on(t, 9, 1, 42, step % 8 == 0 ? 100 : 70);
             for (int v = 0; v < 3; ++v) {
-                if (step > 0) song.off(t, 7, before[v] + 12);
-                song.on(t, 7, 114, chord[v] + 12, 60);
+                if (step > 0) off(t, 7, before[v] + 12);
+                on(t, 7, 114, chord[v] + 12, 60);
             }
-            if (step > 0) song.off(t, 1, melody[(step / 4 + 7) % 8]);
-            song.on(t, 1, 81, melody[step / 4 % 8], 127);
+            if (step > 0) off(t, 1, melody[(step / 4 + 7) % 8]);
+            on(t, 1, 81, melody[step / 4 % 8], 127);
         }
-        if (step % 16 == 8) song.on(t, 9, 1, 38, 100);
-        if (step % 16 == 0) song.on(t, 9, 1, 35, 100);
-        if (step % 128 == 0) song.on(t, 9, 1, 49, 100);
+        if (step % 16 == 8) on(t, 9, 1, 38, 100);
+        if (step % 16 == 0) on(t, 9, 1, 35, 100);
+        if (step % 128 == 0) on(t, 9, 1, 49, 100);
         if (step % 8 == 0) {
             const int* last = chords[(step + 120) / 32 % 4];  // a beat earlier
             for (int v = 0; v < 3; ++v) {
-                if (step > 0) song.off(t, 8, last[v]);
-                song.on(t, 8, 94, chord[v], 80);
+                if (step > 0) off(t, 8, last[v]);
+                on(t, 8, 94, chord[v], 80);
             }
-            song.on(t, 6, 39, chord[0] - 24, 96);
+            on(t, 6, 39, chord[0] - 24, 96);
         }
-        if (step % 8 == 7) song.off(t, 6, chord[0] - 24);
+        if (step % 8 == 7) off(t, 6, chord[0] - 24);
     }
-    return song.text();
+    return text;
 }
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct Timing {
@@ -113,14 +97,9 @@ struct Timing {
 
 template <typename Work>
 Timing timed(Work work) {
-    const double w0 = wallSeconds(), c0 = cpuSeconds();
+    const double w0 = wallSeconds(), c0 = bench::ProcessCpuSeconds();
     work();
-    return {wallSeconds() - w0, cpuSeconds() - c0};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return {wallSeconds() - w0, bench::ProcessCpuSeconds() - c0};
 }
 
 // A clock that jumps from deadline to deadline, so that a take of minutes is
@@ -150,27 +129,6 @@ class HandPump final : public EventPump {
     std::function<void(double)> hand_;
 };
 
-// Answers the save dialog with one path.
-class SaveTo final : public Dialogs {
-  public:
-    explicit SaveTo(std::string path) : path_(std::move(path)) {}
-    MessageResult messageBox(const std::string& text, MessageButtons, MessageIcon,
-                             const std::string&) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return MessageResult::Ok;
-    }
-    std::string openFile(const FileFilter&, const std::string&, const std::string&) override {
-        return {};
-    }
-    std::string saveFile(const FileFilter&, const std::string&, const std::string&,
-                         const std::string&) override {
-        return path_;
-    }
-
-  private:
-    std::string path_;
-};
-
 // The middle angle of each chord's sector on the pad, over the pad's own
 // range of angles (a quarter turn back from the right to 4.27).
 std::array<float, kChordCount> chordAngles() {
@@ -195,7 +153,7 @@ bool recordTake(int pattern, double seconds, const std::string& path,
                 const std::string& configFolder) {
     JumpingClock clock;
     IniSettingsStore settings(configFolder);
-    SaveTo dialogs(path);
+    bench::SilentDialogs dialogs(path, true);
     CaptureMidiSystem system(clock, {"capture"});
     modMidiControl control(system, settings);
     const std::array<float, kChordCount> angles = chordAngles();
@@ -290,8 +248,13 @@ Speed measure(const EventTable& events, BuiltinSynth& synth, const QTemporaryDir
         fileWall.push_back(audioSeconds / file.wall);
         fileCpu.push_back(audioSeconds / file.cpu);
     }
-    return {median(memoryWall), median(memoryCpu), median(fileWall), median(fileCpu),
-            voiceSum / pieces,  voiceMax,          peak};
+    return {bench::Percentile(memoryWall, 0.5),
+            bench::Percentile(memoryCpu, 0.5),
+            bench::Percentile(fileWall, 0.5),
+            bench::Percentile(fileCpu, 0.5),
+            voiceSum / pieces,
+            voiceMax,
+            peak};
 }
 
 void printRow(const char* name, double audioSeconds, const Speed& s) {
@@ -371,6 +334,6 @@ int main(int argc, char** argv) {
         midiMs.push_back(midi.wall * 1000);
     }
     std::printf("MIDI export of the %s song (%d events): %.2f ms (median of 3)\n",
-                isFile ? "file's" : "busy", song.events.EventCount, median(midiMs));
+                isFile ? "file's" : "busy", song.events.EventCount, bench::Percentile(midiMs, 0.5));
     return 0;
 }
