@@ -111,10 +111,11 @@ void Composer::runLoop() {
     EventPump& pump = services_.pump;
     const Clock& clock = services_.clock;
     for (;;) {
-        pump.yield();
         for (;;) {
-            pollStep();
             pump.yield();
+            // Polled right before the frame's test, so that a step falling due
+            // during the yield is not left behind the drawing.
+            pollStep();
             const double now = clock.now();
             const bool stepDue = now > NextStepTime;
             // Drawing a frame takes a fraction of a millisecond. A step falling

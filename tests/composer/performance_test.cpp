@@ -93,6 +93,22 @@ TEST_F(PerformanceTest, AStepDueWhileAFrameWouldBeDrawnIsPlayedBeforeTheDrawing)
     for (const auto& s : rig.noteOns(9, kHiHat)) EXPECT_LE(s.at - s.due, 2 * kTick);
 }
 
+TEST_F(PerformanceTest, AStepFallingDueDuringAYieldIsPlayedBeforeTheDrawing) {
+    // The loop wakes for the frame at 0.07 s, and handling the events that
+    // are waiting takes long enough to pass step 4 (0.0703 s).
+    ComposerRig rig{patterns};
+    rig.composer.Tempo = 320;
+    rig.pump.setYieldCost(0.0005);
+    int framesBehindAStep = 0;
+    rig.composer.onDraw = [&] {
+        const bool stepWaiting = rig.clock.now() > rig.composer.nextStepTime();
+        framesBehindAStep += rig.composer.loopRunning() && stepWaiting;
+    };
+    stopAt(rig, 0.2);
+    rig.composer.KeyDown(kKeyF1);
+    EXPECT_EQ(framesBehindAStep, 0);
+}
+
 TEST_F(PerformanceTest, AStopWhileWaitingForAStepBeforeTheFrameEndsWithoutDrawing) {
     // The frame at 0.07 s waits for step 4 (0.0703 s); the stop comes in between.
     const std::pair<const char*, void (Composer::*)()> cases[] = {
