@@ -151,7 +151,7 @@ TEST_F(PatternsTest, AccentsSetTheVelocityOfTheirDrumFromTheSameStepOn) {
     for (const auto& c : cases) {
         voice(1).Velocity = 100;
         patterns().AccentLines[1][0] = c.accent ? std::string(1, c.accent) : "";
-        patterns().DrumLines[1][0] = "!";
+        patterns().DrumLines[1][0] = std::string("!");
         system.clearSent();
         play(0);
         EXPECT_EQ(sentOn(9), (std::vector<std::int32_t>{pc(9, 1), on(9, 38, c.velocity)}))
