@@ -71,6 +71,9 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     const double wall0 = clock.now();
     const double cpu0 = bench::ProcessCpuSeconds();
     ComposerScreen screen;
+    // As the window does when it loads: the cached layers are not built
+    // during the first frames.
+    if (drawScreen) screen.Prepare(kChordNames);
     Surface window(600, 400);
     composer.onDraw = [&] {
         if (drawScreen)
