@@ -55,7 +55,9 @@ std::string DefaultMidiSystem::deviceName(int index) {
 }
 
 std::unique_ptr<MidiOutput> DefaultMidiSystem::open(int device) {
-    if (device == -1 || device == 0) {
+    // Below 1 only -1 and 0 name a device, the built-in synthesizer; it also
+    // stands in for any lower number, which names none.
+    if (device < 1) {
         const SynthSettings s = ReadSynthSettings(settings_);
         if (!synth_->ensureLoaded(s.soundFont)) return nullptr;
         if (!synth_->startAudio(s.audioDriver, s.audioFile)) return nullptr;

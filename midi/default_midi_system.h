@@ -15,6 +15,7 @@ namespace orvane {
 
 // The program's device list: number 0 (and -1, the default) is the built-in
 // synthesizer; 1..n are the ALSA sequencer output ports in RtMidi's order.
+// Opening a number below -1 opens the built-in synthesizer.
 // The built-in synthesizer sounds each message at its due time on `clock`
 // plus a fixed latency; the system ports send at once.
 class DefaultMidiSystem final : public MidiSystem {

@@ -14,8 +14,9 @@ void WriteMelodyInst(SettingsStore& store, int program) {
 }
 
 int ReadDeviceId(const SettingsStore& store) {
-    return ParseWholeNumber(store.readSetting("Orvane", "MIDI", "DEVICEID", "-1"))
-        .value_or(kMapperDevice);
+    const auto value = ParseWholeNumber(store.readSetting("Orvane", "MIDI", "DEVICEID", "-1"));
+    // No device number lies below -1: such a text names no device.
+    return value && *value >= kMapperDevice ? *value : kMapperDevice;
 }
 
 void WriteDeviceId(SettingsStore& store, int device) {

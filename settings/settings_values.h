@@ -14,7 +14,8 @@ inline constexpr int kMapperDevice = -1;
 int ReadMelodyInst(const SettingsStore& store);
 void WriteMelodyInst(SettingsStore& store, int program);
 
-// "Orvane"/"MIDI"/"DEVICEID": a whole number, anything else reads as -1.
+// "Orvane"/"MIDI"/"DEVICEID": a whole number from -1 up, anything else reads
+// as -1, the default device.
 int ReadDeviceId(const SettingsStore& store);
 void WriteDeviceId(SettingsStore& store, int device);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "midi/capture_midi.h"
 #include "midi/default_midi_system.h"
 #include "midi/short_message.h"
@@ -56,6 +58,15 @@ TEST_F(MidiControlTest, ASavedDeviceThatIsGoneFailsToOpen) {
     settings.writeSetting("Orvane", "MIDI", "DEVICEID", "7");
     EXPECT_FALSE(control.OpenMidiPort(port, dialogs));
     EXPECT_EQ(dialogs.messages().size(), 1u);
+}
+
+TEST_F(MidiControlTest, ASavedNumberBelowMinusOneOpensTheDefaultDevice) {
+    for (const char* saved : {"-2", "-2147483648"}) {
+        settings.writeSetting("Orvane", "MIDI", "DEVICEID", saved);
+        EXPECT_TRUE(control.OpenMidiPort(port, dialogs)) << saved;
+    }
+    EXPECT_EQ(system.opened(), (std::vector<int>{-1, -1}));
+    EXPECT_TRUE(dialogs.asked.empty());
 }
 
 TEST_F(MidiControlTest, CloseClearsTheSharedFlagWhoeverCloses) {
@@ -115,6 +126,21 @@ TEST(DefaultMidiSystem, TheBuiltinSynthesizerComesFirstThenTheSystemPorts) {
     EXPECT_EQ(midi.getDeviceName(1), "Midi Through:0");
     ASSERT_EQ(midi.getDeviceCount(), 4);
     EXPECT_EQ(midi.getDeviceName(1), "New:0");
+}
+
+TEST(DefaultMidiSystem, ANumberBelowMinusOneOpensTheBuiltinSynthesizer) {
+    test::MemorySettings settings;
+    // A SoundFont that is not there makes each open of the synthesizer fail
+    // at once, after it was tried.
+    settings.writeSetting("Orvane", "SYNTH", "SOUNDFONT", "/nonexistent/none.sf2");
+    auto ports = std::make_unique<FakePorts>(std::vector<std::string>{"Midi Through:0"});
+    FakePorts& fake = *ports;
+    DefaultMidiSystem system(settings, std::move(ports));
+    for (const int device : {-2, std::numeric_limits<int>::min()}) {
+        EXPECT_EQ(system.open(device), nullptr) << device;
+    }
+    EXPECT_TRUE(fake.opened.empty());
+    EXPECT_EQ(system.builtinSynth().loadCount(), 2);
 }
 
 TEST(DefaultMidiSystem, WithoutAnAlsaSequencerOnlyTheBuiltinSynthesizerIsListed) {

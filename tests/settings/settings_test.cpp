@@ -53,6 +53,8 @@ TEST_F(IniSettingsTest, UnusableTextsReadAsTheDefaults) {
     } cases[] = {
         {"0", 0, 0},      {"127", 127, 127}, {"128", 81, 128}, {"-1", 81, -1},  {"abc", 81, -1},
         {"12.5", 81, -1}, {"", 81, -1},      {" 7 ", 7, 7},    {"2x", 81, -1},
+        // No device number lies below -1.
+        {"-2", 81, -1},   {"-2147483648", 81, -1},
     };
     for (const auto& c : cases) {
         store.writeSetting("ORVANE", "SETTING", "INST", c.text);
