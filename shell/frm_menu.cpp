@@ -68,8 +68,8 @@ bool frmMenu::runUpdateSchedule() {
                               dialogs_ == &ownDialogs_ ? nullptr : dialogs_);
         return window.CheckUpdate();
     };
-    return RunUpdateSchedule(app_.settings, QDateTime::currentDateTime(), check) ==
-           UpdateOutcome::Continue;
+    const auto now = [] { return QDateTime::currentDateTime(); };
+    return RunUpdateSchedule(app_.settings, now, check) == UpdateOutcome::Continue;
 }
 
 void frmMenu::centreWindow() {

@@ -119,13 +119,13 @@ qint64 DaysSinceLastCheck(const std::string& lastCheckText, const QDate& today) 
     return LastCheckDate(lastCheckText).daysTo(today);
 }
 
-UpdateOutcome RunUpdateSchedule(SettingsStore& settings, const QDateTime& now,
+UpdateOutcome RunUpdateSchedule(SettingsStore& settings, const std::function<QDateTime()>& now,
                                 const std::function<UpdateOutcome()>& checkUpdate) {
     const std::string last = settings.readSetting(kApplication, kSection, kLastCheckKey, "0");
-    if (DaysSinceLastCheck(last, now.date()) <= 2) return UpdateOutcome::Continue;
+    if (DaysSinceLastCheck(last, now().date()) <= 2) return UpdateOutcome::Continue;
     if (checkUpdate() == UpdateOutcome::EndProgram) return UpdateOutcome::EndProgram;
     // A failed check counts as a check.
-    settings.writeSetting(kApplication, kSection, kLastCheckKey, LastCheckText(now));
+    settings.writeSetting(kApplication, kSection, kLastCheckKey, LastCheckText(now()));
     return UpdateOutcome::Continue;
 }
 

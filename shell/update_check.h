@@ -36,9 +36,11 @@ std::string LastCheckText(const QDateTime& time);
 qint64 DaysSinceLastCheck(const std::string& lastCheckText, const QDate& today);
 
 // Runs `checkUpdate` when at least three calendar days have passed since the
-// last check ("ORVANE"/"UPDATE"/"LASTCHECK"), then stores `now` as the time of
-// the last check. A check that ends the program leaves the stored time alone.
-UpdateOutcome RunUpdateSchedule(SettingsStore& settings, const QDateTime& now,
+// last check ("ORVANE"/"UPDATE"/"LASTCHECK"), then stores the time it
+// finished, by `now`, as the time of the last check: a check can wait on the
+// network and on the user for long, past midnight even. A check that ends the
+// program leaves the stored time alone.
+UpdateOutcome RunUpdateSchedule(SettingsStore& settings, const std::function<QDateTime()>& now,
                                 const std::function<UpdateOutcome()>& checkUpdate);
 
 // Where the version file is fetched from.

@@ -37,12 +37,16 @@ class UpdateScheduleTest : public testing::TestWithParam<ScheduleCase> {};
 // "Now" is a minute past midnight, so calendar days and 24-hour spans differ.
 const QDateTime kNow(QDate(2026, 12, 13), QTime(0, 1));
 
+std::function<QDateTime()> clockAt(const QDateTime& time) {
+    return [time] { return time; };
+}
+
 TEST_P(UpdateScheduleTest, ChecksFromTheThirdCalendarDayOn) {
     const ScheduleCase& c = GetParam();
     test::MemorySettings settings;
     if (c.lastCheck) settings.values[kLastCheck] = *c.lastCheck;
     int checks = 0;
-    const UpdateOutcome outcome = RunUpdateSchedule(settings, kNow, [&] {
+    const UpdateOutcome outcome = RunUpdateSchedule(settings, clockAt(kNow), [&] {
         ++checks;
         return UpdateOutcome::Continue;
     });
@@ -82,9 +86,23 @@ TEST(UpdateSchedule, DownloadingEndsTheProgramAndKeepsTheOldDate) {
     test::MemorySettings settings;
     settings.values[kLastCheck] = "2026-12-01T10:00:00";
     const UpdateOutcome outcome =
-        RunUpdateSchedule(settings, kNow, [] { return UpdateOutcome::EndProgram; });
+        RunUpdateSchedule(settings, clockAt(kNow), [] { return UpdateOutcome::EndProgram; });
     EXPECT_EQ(outcome, UpdateOutcome::EndProgram);
     EXPECT_EQ(settings.values[kLastCheck], "2026-12-01T10:00:00");
+}
+
+TEST(UpdateSchedule, StoresTheTimeTheCheckFinished) {
+    test::MemorySettings settings;
+    settings.values[kLastCheck] = "2026-12-10T12:00:00";
+    // A slow server and a question left open carry the check past midnight.
+    QDateTime clock(QDate(2026, 12, 13), QTime(23, 59, 58));
+    const auto check = [&] {
+        clock = QDateTime(QDate(2026, 12, 14), QTime(0, 3, 10));
+        return UpdateOutcome::Continue;
+    };
+    RunUpdateSchedule(
+        settings, [&] { return clock; }, check);
+    EXPECT_EQ(settings.values[kLastCheck], "2026-12-14T00:03:10");
 }
 
 TEST(UpdateSchedule, DaysSinceLastCheckCountsCalendarDays) {
