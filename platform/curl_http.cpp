@@ -1,5 +1,7 @@
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "platform/http.h"
@@ -33,6 +35,15 @@ void initOnce() {
 
 }  // namespace
 
+std::string RedirectProtocols(std::string_view url) {
+    constexpr std::string_view kSecure = "https://";
+    const bool secure = url.size() >= kSecure.size() &&
+                        std::equal(kSecure.begin(), kSecure.end(), url.begin(), [](char a, char b) {
+                            return a == std::tolower(static_cast<unsigned char>(b));
+                        });
+    return secure ? "https" : "http,https";
+}
+
 HttpResponse CurlHttp::get(const HttpRequest& request) {
     initOnce();
     HttpResponse response;
@@ -53,7 +64,8 @@ HttpResponse CurlHttp::get(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const std::string redirectProtocols = RedirectProtocols(request.url);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols.c_str());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -27,6 +28,12 @@ public:
     // Blocking GET that bypasses caches. Never throws.
     virtual HttpResponse get(const HttpRequest& request) = 0;
 };
+
+// The protocols, as libcurl lists them, that a request for `url` may be
+// redirected to: a request that starts on https stays on https, so a
+// redirect cannot take away the encryption and the certificate check that
+// the address asked for; one that starts on http may go on to either.
+std::string RedirectProtocols(std::string_view url);
 
 // libcurl's easy interface; certificates are checked for https.
 class CurlHttp final : public Http {

@@ -288,6 +288,32 @@ TEST(UpdateCheck, AsksForTheVersionFileBypassingCaches) {
     EXPECT_NE(request.find("\r\nCache-Control: no-cache\r\n"), std::string::npos) << request;
 }
 
+TEST(CurlHttp, AnHttpsStartIsRedirectedToHttpsOnly) {
+    struct Case {
+        const char* url;
+        const char* protocols;
+    } cases[] = {
+        {"https://127.0.0.1/orvane.version", "https"},
+        {"HTTPS://127.0.0.1/orvane.version", "https"},
+        {"http://127.0.0.1/orvane.version", "http,https"},
+        {"http://127.0.0.1/https://", "http,https"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RedirectProtocols(c.url), c.protocols) << c.url;
+}
+
+TEST(CurlHttp, AnHttpStartFollowsARedirect) {
+    LoopbackServer target(Ok("FORMAT0\r\n0.34\r\n"));
+    LoopbackServer mover("HTTP/1.1 302 Found\r\nLocation: " + target.address() +
+                         "/orvane.version\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    CurlHttp http;
+    HttpRequest request;
+    request.url = mover.address() + "/orvane.version";
+    const HttpResponse response = http.get(request);
+    EXPECT_TRUE(response.ok) << response.error;
+    EXPECT_EQ(response.body, "FORMAT0\r\n0.34\r\n");
+    EXPECT_EQ(target.requests().size(), 1u);
+}
+
 TEST(UpdateServerSetting, OnlyAnHttpAddressReplacesTheMakersServer) {
     const std::string key = test::MemorySettings::name("ORVANE", "UPDATE", "SERVER");
     const std::string makers = MakerServer() + "/orvane.version";
