@@ -88,7 +88,7 @@ void Player::setButtons(PlayerButtons b) {
     if (onButtons) onButtons();
 }
 
-std::string LeftOutLinesMessage(const std::vector<RejectedLine>& rejected) {
+std::string LeftOutLinesMessage(const LeftOutLines& rejected) {
     std::string text = "読み込めなかった行があります: " + std::to_string(rejected.size()) +
                        " 行 (最初は " + std::to_string(rejected.front().lineNumber) + " 行目)";
     if (rejected.back().fault == LineFault::TableFull) {

@@ -88,7 +88,7 @@ private:
 };
 
 // The message for lines of a song file that were left out.
-std::string LeftOutLinesMessage(const std::vector<RejectedLine>& rejected);
+std::string LeftOutLinesMessage(const LeftOutLines& rejected);
 // The message for a song file that could not be read.
 std::string UnreadableSongMessage(const std::string& path, const std::string& reason);
 

@@ -122,15 +122,50 @@ std::optional<double> ParseSongTime(std::string_view text, std::string_view deci
     return value;
 }
 
+void CountedLines::add(const RejectedLine& line) {
+    if (count == 0) first = line;
+    last = line;
+    ++count;
+}
+
+void LeftOutLines::add(const RejectedLine& line) {
+    if (line.fault == LineFault::TableFull) {
+        beyondTable_.add(line);
+    } else if (listed_.size() < kListed) {
+        listed_.push_back(line);
+    } else {
+        unlisted_.add(line);
+    }
+}
+
+std::int64_t LeftOutLines::size() const {
+    return static_cast<std::int64_t>(listed_.size()) + unlisted_.count + beyondTable_.count;
+}
+
+RejectedLine LeftOutLines::front() const {
+    return !listed_.empty() ? listed_.front() : beyondTable_.first;
+}
+
+RejectedLine LeftOutLines::back() const {
+    if (beyondTable_.count > 0) return beyondTable_.last;
+    return unlisted_.count > 0 ? unlisted_.last : listed_.back();
+}
+
 SongReader::SongReader(std::string decimalPoint) : decimalPoint_(std::move(decimalPoint)) {
     result_.read = true;
 }
 
 void SongReader::reject(LineFault fault) {
-    result_.rejected.push_back({lineNumber_, fault});
+    result_.rejected.add({lineNumber_, fault});
+}
+
+void SongReader::leaveOutLongLine() {
+    ++lineNumber_;
+    reject(result_.events.full() ? LineFault::TableFull : LineFault::TooLong);
 }
 
 void SongReader::readLine(std::string_view line) {
+    if (line.size() > kLongestSongLine) return leaveOutLongLine();
     ++lineNumber_;
     // Some editors put a byte order mark before the first line.
     if (lineNumber_ == 1 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
@@ -142,33 +177,50 @@ void SongReader::readLine(std::string_view line) {
     result_.events.append(e.time, std::string(e.kind), e.channel, e.program, e.note, e.velocity);
 }
 
+// The line that `tail` ends: `tail` alone, or the start held from earlier
+// pieces followed by `tail`.
+void SongReader::endLine(std::string_view tail) {
+    const bool tooLong = tooLong_ || partial_.size() + tail.size() > kLongestSongLine;
+    tooLong_ = false;
+    if (tooLong) {
+        partial_.clear();
+        return leaveOutLongLine();
+    }
+    if (partial_.empty()) return readLine(tail);
+    partial_.append(tail);
+    readLine(partial_);
+    partial_.clear();
+}
+
 void SongReader::feed(std::string_view text) {
     size_t begin = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c != '\n' && c != '\r') continue;
-        const bool endOfCrLf = c == '\n' && i == begin && afterCr_ && partial_.empty();
+        const bool endOfCrLf = c == '\n' && i == begin && afterCr_ && !lineRunsOn();
         afterCr_ = c == '\r';
-        if (!endOfCrLf) {
-            if (partial_.empty()) {
-                readLine(text.substr(begin, i - begin));
-            } else {
-                partial_.append(text.substr(begin, i - begin));
-                readLine(partial_);
-                partial_.clear();
-            }
-        }
+        if (!endOfCrLf) endLine(text.substr(begin, i - begin));
         begin = i + 1;
     }
-    if (begin < text.size()) {
-        partial_.append(text.substr(begin));
-        afterCr_ = false;
+    if (begin == text.size()) return;
+    const std::string_view rest = text.substr(begin);
+    afterCr_ = false;
+    if (tooLong_ || partial_.size() + rest.size() > kLongestSongLine) {
+        tooLong_ = true;
+        partial_.clear();
+    } else {
+        partial_.append(rest);
     }
 }
 
 void SongReader::finish() {
-    if (!partial_.empty()) readLine(partial_);
+    if (tooLong_) {
+        leaveOutLongLine();
+    } else if (!partial_.empty()) {
+        readLine(partial_);
+    }
     partial_.clear();
+    tooLong_ = false;
     afterCr_ = false;
 }
 

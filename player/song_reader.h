@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +19,55 @@ enum class LineFault {
                    // 0..127, or a time of 10^8 seconds or more either way (no
                    // recording lasts so long, and the time display cannot show it)
     TableFull,     // the event table already holds its 32769 events
+    TooLong,       // longer than kLongestSongLine: no song line is anywhere near
 };
 
+// A song line is at most about 40 bytes; a line longer than this is no song
+// line, and a reader holds no more of a line than this.
+inline constexpr std::size_t kLongestSongLine = 4096;
+
 struct RejectedLine {
-    int lineNumber;  // counting every line of the file from 1, empty ones too
-    LineFault fault;
+    std::int64_t lineNumber = 0;  // counting every line of the file from 1, empty ones too
+    LineFault fault = LineFault::MissingField;
     friend bool operator==(const RejectedLine&, const RejectedLine&) = default;
+};
+
+// Lines left out that are counted but not kept one by one.
+struct CountedLines {
+    std::int64_t count = 0;
+    RejectedLine first, last;
+    void add(const RejectedLine& line);
+    friend bool operator==(const CountedLines&, const CountedLines&) = default;
+};
+
+// The lines a read left out, in file order. The first kListed lines with a
+// fault of their own are kept one by one; further ones, and every line after
+// the table was full, are only counted: a file of any length leaves a list of
+// bounded size.
+class LeftOutLines {
+public:
+    static constexpr std::size_t kListed = 32769;
+
+    void add(const RejectedLine& line);
+
+    bool empty() const { return size() == 0; }
+    std::int64_t size() const;
+    // The first and the last line left out; the list must not be empty.
+    RejectedLine front() const;
+    RejectedLine back() const;
+
+    const std::vector<RejectedLine>& listed() const { return listed_; }
+    // Lines with a fault of their own beyond the listed ones.
+    const CountedLines& unlisted() const { return unlisted_; }
+    // Lines that came when the table was already full.
+    const CountedLines& beyondTable() const { return beyondTable_; }
+
+    friend bool operator==(const LeftOutLines&, const LeftOutLines&) = default;
+
+private:
+    std::vector<RejectedLine> listed_;
+    CountedLines unlisted_;
+    CountedLines beyondTable_;
 };
 
 struct SongReadResult {
@@ -31,7 +76,7 @@ struct SongReadResult {
     bool read = false;
     std::string failure;
     EventTable events;
-    std::vector<RejectedLine> rejected;
+    LeftOutLines rejected;
 };
 
 // Turns the lines of a song file into events. Fields are split at TAB; the
@@ -43,7 +88,8 @@ class SongReader {
 public:
     explicit SongReader(std::string decimalPoint);
 
-    // One line of the file, without its line end.
+    // One line of the file, without its line end. A line longer than
+    // kLongestSongLine is left out.
     void readLine(std::string_view line);
     // The next piece of the file's text, split into lines at LF, CR LF or a
     // lone CR; a line may run on into the next piece.
@@ -55,10 +101,16 @@ public:
 
 private:
     void reject(LineFault fault);
+    void endLine(std::string_view tail);
+    void leaveOutLongLine();
+    bool lineRunsOn() const { return !partial_.empty() || tooLong_; }
 
     std::string decimalPoint_;
-    int lineNumber_ = 0;
-    std::string partial_;  // the start of a line that runs on into the next piece
+    std::int64_t lineNumber_ = 0;
+    // The start of a line that runs on into the next piece, never longer
+    // than kLongestSongLine: past that, only the line's end is looked for.
+    std::string partial_;
+    bool tooLong_ = false;
     bool afterCr_ = false;
     SongReadResult result_;
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "player/song_reader.h"
 #include "tools/song/smf_export.h"
@@ -57,11 +58,17 @@ void checkPromises(const SongReadResult& r) {
             require(inRange(e.EventNote[i], 127), "OFF note");
         }
     }
-    for (size_t i = 0; i < r.rejected.size(); ++i) {
-        require(r.rejected[i].lineNumber >= 1, "line numbers count from 1");
-        require(i == 0 || r.rejected[i].lineNumber > r.rejected[i - 1].lineNumber,
+    const std::vector<RejectedLine>& listed = r.rejected.listed();
+    for (size_t i = 0; i < listed.size(); ++i) {
+        require(listed[i].lineNumber >= 1, "line numbers count from 1");
+        require(i == 0 || listed[i].lineNumber > listed[i - 1].lineNumber,
                 "left-out lines in file order, each once");
     }
+    const CountedLines& beyond = r.rejected.beyondTable();
+    require(beyond.count == 0 ||
+                (e.EventCount == EventTable::kCapacity &&
+                 (listed.empty() || beyond.first.lineNumber > listed.back().lineNumber)),
+            "lines beyond the table come after a full table and after the faults");
 }
 
 // The chunks of a Standard MIDI File must add up to its length.

@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace orvane {
 
 void PrintTo(const RejectedLine& r, std::ostream* os) {
     *os << "line " << r.lineNumber << " fault " << static_cast<int>(r.fault);
+}
+
+void PrintTo(const CountedLines& c, std::ostream* os) {
+    *os << c.count << " lines, ";
+    PrintTo(c.first, os);
+    *os << " to ";
+    PrintTo(c.last, os);
 }
 
 namespace {
@@ -52,7 +62,7 @@ TEST(SongReader, LeavesOutBadLinesAndLoadsTheRest) {
         EXPECT_EQ(r.events.EventCount, loaded) << c.line;
         EXPECT_EQ(r.events.EventNote[static_cast<size_t>(loaded) - 1], 61) << c.line;
         if (c.fault) {
-            EXPECT_EQ(r.rejected, (std::vector<RejectedLine>{{3, *c.fault}})) << c.line;
+            EXPECT_EQ(r.rejected.listed(), (std::vector<RejectedLine>{{3, *c.fault}})) << c.line;
         } else {
             EXPECT_TRUE(r.rejected.empty()) << c.line;
         }
@@ -99,7 +109,8 @@ TEST(SongReader, LineNumbersCountEveryLineWhateverItsEnd) {
     for (const auto& c : cases) {
         const SongReadResult whole = ReadSongText(c.text, ".");
         EXPECT_EQ(whole.events.EventCount, c.events) << c.text;
-        EXPECT_EQ(whole.rejected, (std::vector<RejectedLine>{{c.badLine, LineFault::NotANumber}}))
+        EXPECT_EQ(whole.rejected.listed(),
+                  (std::vector<RejectedLine>{{c.badLine, LineFault::NotANumber}}))
             << c.text;
         // A file arrives in pieces; a CR LF may be cut in two.
         SongReader pieces(".");
@@ -145,11 +156,11 @@ TEST(SongReader, TimesReadUnderTheGivenDecimalSeparator) {
     const SongReadResult r = ReadSongText("0012,35\tOFF\t1\t60\r\n0012.35\tOFF\t1\t60\r\n", ",");
     ASSERT_EQ(r.events.EventCount, 1);
     EXPECT_EQ(r.events.EventTime[0], 12.35f);
-    EXPECT_EQ(r.rejected, (std::vector<RejectedLine>{{2, LineFault::NotANumber}}));
+    EXPECT_EQ(r.rejected.listed(), (std::vector<RejectedLine>{{2, LineFault::NotANumber}}));
 }
 
-TEST(SongReader, TheTableHoldsTheFirst32769Events) {
-    for (const int beyond : {0, 2}) {
+TEST(SongReader, TheTableHoldsTheFirst32769EventsAndCountsTheLinesBeyond) {
+    for (const int beyond : {0, 1, 3}) {
         std::string text = "bad\tOFF\t1\t60\r\n";
         for (int i = 0; i < EventTable::kCapacity + beyond; ++i) {
             text += "0001.00\tOFF\t" + std::to_string(i % 16) + '\t' + std::to_string(i % 128) +
@@ -159,13 +170,77 @@ TEST(SongReader, TheTableHoldsTheFirst32769Events) {
         ASSERT_EQ(r.events.EventCount, EventTable::kCapacity);
         const auto last = static_cast<size_t>(EventTable::kCapacity - 1);
         EXPECT_EQ(r.events.EventNote[last], (EventTable::kCapacity - 1) % 128);
-        std::vector<RejectedLine> rejected{{1, LineFault::NotANumber}};
-        for (int i = 0; i < beyond; ++i) {
-            // Event lines every other line, after the bad first one.
-            rejected.push_back({2 + 2 * (EventTable::kCapacity + i), LineFault::TableFull});
-        }
-        EXPECT_EQ(r.rejected, rejected) << beyond;
+        const RejectedLine bad{1, LineFault::NotANumber};
+        EXPECT_EQ(r.rejected.listed(), std::vector<RejectedLine>{bad}) << beyond;
+        EXPECT_EQ(r.rejected.size(), 1 + beyond);
+        EXPECT_EQ(r.rejected.front(), bad);
+        // Event lines every other line, after the bad first one.
+        const auto lineOf = [](int event) { return std::int64_t{2} + 2 * event; };
+        const RejectedLine first{lineOf(EventTable::kCapacity), LineFault::TableFull};
+        const RejectedLine lastBeyond{lineOf(EventTable::kCapacity + beyond - 1),
+                                      LineFault::TableFull};
+        EXPECT_EQ(r.rejected.beyondTable(),
+                  beyond ? (CountedLines{beyond, first, lastBeyond}) : CountedLines{})
+            << beyond;
+        EXPECT_EQ(r.rejected.back(), beyond ? lastBeyond : bad);
     }
+}
+
+// However many bad lines a file has, the reader keeps a bounded list.
+TEST(SongReader, ListsTheFirstBadLinesAndCountsTheRest) {
+    const int bad = static_cast<int>(LeftOutLines::kListed) + 2;
+    std::string text;
+    for (int i = 0; i < bad; ++i) text += "x\r\n";
+    text += "0001.00\tOFF\t1\t60\r\n";
+    const SongReadResult r = ReadSongText(text, ".");
+    EXPECT_EQ(r.events.EventCount, 1);
+    ASSERT_EQ(r.rejected.listed().size(), LeftOutLines::kListed);
+    EXPECT_EQ(r.rejected.listed().back().lineNumber, bad - 2);
+    const CountedLines unlisted{
+        2, {bad - 1, LineFault::MissingField}, {bad, LineFault::MissingField}};
+    EXPECT_EQ(r.rejected.unlisted(), unlisted);
+    EXPECT_EQ(r.rejected.size(), bad);
+    EXPECT_EQ(r.rejected.back(), unlisted.last);
+}
+
+// A line longer than any song line is a bad line, however it arrives: the
+// reader keeps no more of it than the bound, and the lines after it load.
+TEST(SongReader, ALineLongerThanAnySongLineIsLeftOut) {
+    const std::string event = "0000.10\tOFF\t1\t60\t";
+    const auto lineOf = [&](size_t length) {
+        return event + std::string(length - event.size(), 'x');
+    };
+    struct Case {
+        std::string text;
+        std::vector<RejectedLine> rejected;
+        int events;
+    } cases[] = {
+        {lineOf(kLongestSongLine) + "\r\n", {}, 1},
+        {lineOf(kLongestSongLine + 1) + "\r\n" + event, {{1, LineFault::TooLong}}, 1},
+        {event + "\n" + lineOf(kLongestSongLine + 1), {{2, LineFault::TooLong}}, 1},
+        {event + "\r" + lineOf(100000) + "\r\n\r\n" + event, {{2, LineFault::TooLong}}, 2},
+    };
+    for (const auto& c : cases) {
+        const SongReadResult whole = ReadSongText(c.text, ".");
+        EXPECT_EQ(whole.rejected.listed(), c.rejected) << c.text.size();
+        EXPECT_EQ(whole.events.EventCount, c.events) << c.text.size();
+        for (const size_t piece : {size_t{1}, size_t{7}, kLongestSongLine, size_t{65536}}) {
+            SongReader reader(".");
+            for (size_t at = 0; at < c.text.size(); at += piece) {
+                reader.feed(std::string_view(c.text).substr(at, piece));
+            }
+            reader.finish();
+            EXPECT_EQ(reader.result().rejected, whole.rejected) << c.text.size() << " " << piece;
+            EXPECT_EQ(reader.result().events.EventCount, c.events) << c.text.size() << " " << piece;
+        }
+    }
+    // Past a full table a long line counts as one more line beyond it.
+    std::string full;
+    for (int i = 0; i < EventTable::kCapacity; ++i) full += event + "\r\n";
+    const SongReadResult r = ReadSongText(full + lineOf(kLongestSongLine + 1), ".");
+    EXPECT_TRUE(r.rejected.listed().empty());
+    EXPECT_EQ(r.rejected.beyondTable().count, 1);
+    EXPECT_EQ(r.rejected.back(), (RejectedLine{EventTable::kCapacity + 1, LineFault::TableFull}));
 }
 
 }  // namespace

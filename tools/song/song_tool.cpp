@@ -168,32 +168,38 @@ std::string faultText(LineFault fault) {
                    "a time under 100000000 s)";
         case LineFault::TableFull:
             return "more events than a song holds (" + std::to_string(EventTable::kCapacity) + ")";
+        case LineFault::TooLong:
+            return "longer than any song line (" + std::to_string(kLongestSongLine) + " bytes)";
     }
     return "unreadable";
 }
 
-// One text per line left out; the lines beyond a full table, which always
-// come last, as one text.
-std::vector<std::string> leftOutTexts(const std::vector<RejectedLine>& rejected) {
+// "line N: " or "lines N to M (K lines): " for lines that are counted only.
+std::string countedLinesText(const CountedLines& lines) {
+    if (lines.count == 1) return "line " + std::to_string(lines.first.lineNumber) + ": ";
+    return "lines " + std::to_string(lines.first.lineNumber) + " to " +
+           std::to_string(lines.last.lineNumber) + " (" + std::to_string(lines.count) + " lines): ";
+}
+
+// One text per line left out; the lines that are only counted, which always
+// come last, as one text each.
+std::vector<std::string> leftOutTexts(const LeftOutLines& rejected) {
     std::vector<std::string> texts;
-    size_t i = 0;
-    for (; i < rejected.size() && rejected[i].fault != LineFault::TableFull; ++i) {
-        texts.push_back("line " + std::to_string(rejected[i].lineNumber) + ": " +
-                        faultText(rejected[i].fault));
+    for (const RejectedLine& line : rejected.listed()) {
+        texts.push_back("line " + std::to_string(line.lineNumber) + ": " + faultText(line.fault));
     }
-    if (i < rejected.size()) {
-        const size_t count = rejected.size() - i;
-        texts.push_back(count == 1 ? "line " + std::to_string(rejected[i].lineNumber) + ": "
-                                   : "lines " + std::to_string(rejected[i].lineNumber) + " to " +
-                                         std::to_string(rejected.back().lineNumber) + " (" +
-                                         std::to_string(count) + " lines): ");
-        texts.back() += faultText(LineFault::TableFull);
+    if (rejected.unlisted().count > 0) {
+        texts.push_back(countedLinesText(rejected.unlisted()) +
+                        "further lines with faults, not named one by one");
+    }
+    if (rejected.beyondTable().count > 0) {
+        texts.push_back(countedLinesText(rejected.beyondTable()) + faultText(LineFault::TableFull));
     }
     return texts;
 }
 
 void reportLeftOut(const SongToolContext& ctx, const std::string& song,
-                   const std::vector<RejectedLine>& rejected) {
+                   const LeftOutLines& rejected) {
     const std::vector<std::string> texts = leftOutTexts(rejected);
     for (size_t i = 0; i < texts.size() && i < kLeftOutOnStderr; ++i) {
         ctx.err << kTool << ": " << song << ": left out " << texts[i] << "\n";
