@@ -13,11 +13,11 @@
 #include "platform/version.h"
 #include "player/song_reader.h"
 #include "settings/settings_values.h"
-#include "tools/song/replacing_file.h"
-#include "tools/song/smf_export.h"
-#include "tools/song/song_render.h"
-#include "tools/song/song_summary.h"
-#include "tools/song/wav_writer.h"
+#include "song/replacing_file.h"
+#include "song/smf_export.h"
+#include "song/song_render.h"
+#include "song/song_summary.h"
+#include "song/wav_writer.h"
 
 namespace orvane {
 namespace {
