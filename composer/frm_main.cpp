@@ -6,14 +6,14 @@
 #include <QPainter>
 
 #include "composer/screen_input.h"
+#include "dialogs/frm_how_to.h"
 #include "dialogs/frm_option.h"
 #include "platform/app_services.h"
+#include "platform/maker.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "platform/qt_window.h"
 #include "platform/version.h"
-#include "shell/frm_how_to.h"
-#include "shell/maker.h"
 
 namespace orvane {
 namespace {
