@@ -27,7 +27,7 @@ EventTable LongSong() {
     return ReadSongText(text, ".").events;
 }
 
-TEST(SongExportProgress, ACancelledRenderLeavesNothingAndKeepsTheOlderFile) {
+TEST(SongExportProgress, ACancelledRenderLeavesNothingAndKeepsTheOlderFileAndTheWindow) {
     QTemporaryDir dir;
     const QString path = dir.filePath("song.wav");
     {
@@ -48,9 +48,14 @@ TEST(SongExportProgress, ACancelledRenderLeavesNothingAndKeepsTheOlderFile) {
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     });
     watch.start(20);
+    // Before the dialog shows, nothing else stops a close from deleting the
+    // window under the export.
+    bool closed = true;
+    QTimer::singleShot(100, [&] { closed = window.close(); });
     const ExportResult result =
         ExportSongWithProgress(LongSong(), path.toStdString(), "song", "", &window);
 
+    EXPECT_FALSE(closed) << "the window stays while its export runs";
     EXPECT_TRUE(shown) << "the progress shows once the render takes a while";
     EXPECT_EQ(label, "WAVファイルに書き出しています…");
     EXPECT_EQ(result.outcome, ExportOutcome::Stopped);
