@@ -28,7 +28,7 @@ public:
     std::string openFile(const FileFilter&, const std::string&, const std::string&) override {
         return {};
     }
-    std::string saveFile(const FileFilter&, const std::string&, const std::string&,
+    std::string saveFile(const std::vector<FileFilter>&, const std::string&, const std::string&,
                          const std::string&) override {
         return savePath_;
     }

@@ -30,10 +30,10 @@
 #include "platform/number_text.h"
 #include "player/song_reader.h"
 #include "settings/ini_settings_store.h"
-#include "tools/song/replacing_file.h"
-#include "tools/song/smf_export.h"
-#include "tools/song/song_render.h"
-#include "tools/song/wav_writer.h"
+#include "song/replacing_file.h"
+#include "song/smf_export.h"
+#include "song/song_render.h"
+#include "song/wav_writer.h"
 
 namespace {
 

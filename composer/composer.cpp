@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "composer/song_file.h"
+#include "player/song_reader.h"
 #include "settings/settings_values.h"
 
 namespace orvane {
@@ -176,16 +177,44 @@ void Composer::StopPerformance() {
 
 // ---- The take --------------------------------------------------------------
 
+std::vector<FileFilter> TakeFileTypes() {
+    return {{kSongFilterDescription, kSongFilterPattern}, MidiFileType(), WavFileType()};
+}
+
 void Composer::SaveTake() {
-    const FileFilter filter{kSongFilterDescription, kSongFilterPattern};
     for (;;) {
-        const std::string path = services_.dialogs.saveFile(filter, "", kSaveTitle, kSongSuffix);
-        if (path.empty()) return;
+        const std::string path =
+            services_.dialogs.saveFile(TakeFileTypes(), "", kSaveTitle, kSongSuffix);
+        if (path.empty() || writeTake(path)) return;
+    }
+}
+
+bool Composer::writeTake(const std::string& path) {
+    if (SongFormatOf(path) == SongFormat::SongFile) {
         const std::string error = WriteSongFile(path, take.lines());
-        if (error.empty()) return;
+        if (error.empty()) return true;
         services_.dialogs.messageBox(kSaveFailedMessage + path + "\r\n" + error, MessageButtons::Ok,
                                      MessageIcon::Critical, {});
+        return false;
     }
+    const ExportResult result = exportTake(path);
+    if (result.outcome == ExportOutcome::Written) return true;
+    if (result.outcome != ExportOutcome::Stopped) {
+        services_.dialogs.messageBox(ExportFailureMessage(result, path), MessageButtons::Ok,
+                                     MessageIcon::Critical, {});
+    }
+    return false;
+}
+
+// The take as the song a saved .ovs file would hold, read back as
+// orvane-song reads it, with the separator it was written with.
+ExportResult Composer::exportTake(const std::string& path) {
+    std::string text;
+    for (const std::string& line : take.lines()) text += line + "\r\n";
+    const EventTable song = ReadSongText(text, take.decimalPoint()).events;
+    const std::string title = SongTitleOf(path);
+    if (onExportSong) return onExportSong(song, path, title);
+    return ExportSong(song, path, title, ReadSynthSettings(services_.settings).soundFont);
 }
 
 // ---- Keys and buttons -------------------------------------------------------
@@ -274,6 +303,10 @@ void Composer::MouseUp(int button, float, float) {
 }
 
 void Composer::CloseRequest() {
+    if (take.Recording) {
+        take.Recording = false;
+        SaveTake();
+    }
     WriteMelodyInst(services_.settings, voices.MelodyInst);
     voices.MelodyNoteOff();
     midiPort.closeHandle();

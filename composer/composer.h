@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/settings_store.h"
+#include "song/song_export.h"
 
 namespace orvane {
 
@@ -59,6 +60,9 @@ inline constexpr const char* kSongFilterPattern = "*.ovs";
 inline constexpr const char* kSongSuffix = "ovs";
 inline constexpr const char* kSaveFailedMessage = "ファイルを保存できませんでした: ";
 
+// The take's save dialog offers the song file first, then the exports.
+std::vector<FileFilter> TakeFileTypes();
+
 // The Composer's state and rules: the engine behind the Composer window. The
 // window turns its events into these calls and draws from these fields.
 //
@@ -94,11 +98,14 @@ public:
     void MouseDown(int button, float x, float y);
     void MouseMove(float x, float y);
     void MouseUp(int button, float x, float y);
-    // Never refused. A running loop ends at its next frame, without drawing.
+    // Never refused. A take being recorded is offered for saving first; a
+    // running loop ends at its next frame, without drawing.
     void CloseRequest();
 
-    // Asks for a file name and writes the take; offers the dialog again after
-    // a failed write, so that only a cancel drops the take.
+    // Asks for a file name and writes the take as a song file, a Standard
+    // MIDI File or WAV audio, as the name's suffix says (a bare name gets
+    // ".ovs"); offers the dialog again after a failed or stopped write, so
+    // that only a cancel drops the take.
     void SaveTake();
 
     // Called whenever the screen is to be drawn anew.
@@ -106,6 +113,11 @@ public:
     // The help screen and the option dialog, shown modally; unset: nothing.
     std::function<void()> onShowHelp;
     std::function<void()> onShowOption;
+    // Writes the take as MIDI or WAV (the window shows a render's progress);
+    // unset: at once, on this thread.
+    std::function<ExportResult(const EventTable& song, const std::string& path,
+                               std::string_view title)>
+        onExportSong;
 
     Harmony harmony;
     PadMapping pad;
@@ -145,6 +157,9 @@ private:
     void playStep(int step, double due);
     float elapsedSince(double reading) const { return static_cast<float>(reading - StartTime); }
     void pressButton(int button);
+    // Writes the take to `path`; false (after saying why) when it was not.
+    bool writeTake(const std::string& path);
+    ExportResult exportTake(const std::string& path);
 
     ComposerServices services_;
     bool loopRunning_ = false;

@@ -6,14 +6,16 @@
 #include <QPainter>
 
 #include "composer/screen_input.h"
+#include "dialogs/frm_how_to.h"
 #include "dialogs/frm_option.h"
+#include "dialogs/song_export_progress.h"
 #include "platform/app_services.h"
+#include "platform/maker.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "platform/qt_window.h"
 #include "platform/version.h"
-#include "shell/frm_how_to.h"
-#include "shell/maker.h"
+#include "settings/settings_values.h"
 
 namespace orvane {
 namespace {
@@ -63,6 +65,11 @@ frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
     composer_->onDraw = [this] { drawScreen(); };
     composer_->onShowHelp = [this] { showHelp(); };
     composer_->onShowOption = [this] { showOption(); };
+    composer_->onExportSong = [this, soundFont = ReadSynthSettings(app.settings).soundFont](
+                                  const EventTable& song, const std::string& path,
+                                  std::string_view title) {
+        return ExportSongWithProgress(song, path, title, soundFont, this);
+    };
     // The pointer picture's hot spot is the middle of its cross.
     setCursor(QCursor(QPixmap(":/orvane/composer/cursor.png"), 15, 15));
     setFixedSize(600, 400);

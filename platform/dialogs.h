@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -25,8 +26,10 @@ public:
                                  const std::string& title) = 0;
     // The chosen path (asks before replacing an existing file; adds
     // `defaultSuffix` to a name typed without one), or empty when cancelled.
-    virtual std::string saveFile(const FileFilter& filter, const std::string& initialFolder,
-                                 const std::string& title, const std::string& defaultSuffix) = 0;
+    // The file types are offered in the order of `filters`, the first chosen.
+    virtual std::string saveFile(const std::vector<FileFilter>& filters,
+                                 const std::string& initialFolder, const std::string& title,
+                                 const std::string& defaultSuffix) = 0;
 
     MessageResult message(const std::string& text) {
         return messageBox(text, MessageButtons::Ok, MessageIcon::None, {});

@@ -48,10 +48,15 @@ std::string QtDialogs::openFile(const FileFilter& filter, const std::string& ini
     return dialog.selectedFiles().first().toStdString();
 }
 
-std::string QtDialogs::saveFile(const FileFilter& filter, const std::string& initialFolder,
-                                const std::string& title, const std::string& defaultSuffix) {
-    QFileDialog dialog(owner_, QString::fromStdString(title), QString::fromStdString(initialFolder),
-                       filterText(filter));
+std::string QtDialogs::saveFile(const std::vector<FileFilter>& filters,
+                                const std::string& initialFolder, const std::string& title,
+                                const std::string& defaultSuffix) {
+    QStringList types;
+    for (const FileFilter& f : filters) types << filterText(f);
+    QFileDialog dialog(owner_, QString::fromStdString(title),
+                       QString::fromStdString(initialFolder));
+    dialog.setNameFilters(types);
+    if (!types.isEmpty()) dialog.selectNameFilter(types.first());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));

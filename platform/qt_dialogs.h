@@ -14,7 +14,7 @@ public:
                              const std::string& title) override;
     std::string openFile(const FileFilter& filter, const std::string& initialFolder,
                          const std::string& title) override;
-    std::string saveFile(const FileFilter& filter, const std::string& initialFolder,
+    std::string saveFile(const std::vector<FileFilter>& filters, const std::string& initialFolder,
                          const std::string& title, const std::string& defaultSuffix) override;
 
 private:

@@ -1,14 +1,18 @@
 #include "player/frm_player.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <cmath>
 #include <utility>
 
+#include "dialogs/song_export_progress.h"
 #include "platform/app_services.h"
 #include "platform/number_text.h"
 #include "platform/qt_window.h"
+#include "settings/settings_values.h"
 
 namespace orvane {
 namespace {
@@ -38,7 +42,8 @@ private:
 
 }  // namespace
 
-frmPlayer::frmPlayer(AppServices& app, QWidget* parent) : QWidget(parent), dialogs_(this) {
+frmPlayer::frmPlayer(AppServices& app, QWidget* parent)
+    : QWidget(parent), dialogs_(this), soundFont_(ReadSynthSettings(app.settings).soundFont) {
     player_ = std::make_unique<Player>(
         PlayerServices{app.midi, dialogs_, app.clock, app.pump, UserDecimalPoint()});
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -64,8 +69,33 @@ frmPlayer::frmPlayer(AppServices& app, QWidget* parent) : QWidget(parent), dialo
     // loop, could hold up an event that falls due in the meantime.
     player_->onDraw = [this] { picMain_->repaint(); };
     player_->onButtons = [this] { applyButtons(); };
+    addExportAction();
 
     CentreOnScreen(*this);
+}
+
+void frmPlayer::addExportAction() {
+    auto* action =
+        new QAction(QCoreApplication::translate("frmPlayer", "MIDI/WAVファイルに書き出す…"), this);
+    action->setObjectName("actExport");
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(action, &QAction::triggered, this, [this] { exportSong(); });
+    addAction(action);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void frmPlayer::exportSong() {
+    if (player_->playing() || player_->SongPath.empty()) return;
+    const std::string title =
+        QCoreApplication::translate("frmPlayer", "曲を書き出す").toStdString();
+    const std::string path = dialogs_.saveFile({MidiFileType(), WavFileType()}, "", title, "mid");
+    if (path.empty()) return;
+    const ExportResult result = ExportSongWithProgress(
+        player_->events, path, SongTitleOf(player_->SongPath), soundFont_, this);
+    if (result.outcome != ExportOutcome::Written && result.outcome != ExportOutcome::Stopped) {
+        dialogs_.messageBox(ExportFailureMessage(result, path), MessageButtons::Ok,
+                            MessageIcon::Critical, {});
+    }
 }
 
 frmPlayer::~frmPlayer() = default;

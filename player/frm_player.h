@@ -23,6 +23,11 @@ public:
 
     Player& player() { return *player_; }
 
+    // Ctrl+E and the window's right-click menu: asks for a MIDI or WAV file
+    // name and writes the open song there. Does nothing while the song plays
+    // or before one is open.
+    void exportSong();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -31,8 +36,10 @@ private:
     QPushButton* makeButton(const char* name, const char* caption, int x);
     void applyButtons();
     void playClicked();
+    void addExportAction();
 
     QtDialogs dialogs_;
+    std::string soundFont_;  // the configured one, for a WAV export
     std::unique_ptr<Player> player_;
     QWidget* picMain_ = nullptr;
     QPushButton* cmdOPEN_ = nullptr;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/maker.h"
 #include "platform/version.h"
-#include "shell/maker.h"
 #include "shell/mod_execute.h"
 
 namespace orvane {

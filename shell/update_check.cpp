@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/maker.h"
 #include "platform/version.h"
-#include "shell/maker.h"
 #include "shell/mod_execute.h"
 
 namespace orvane {

@@ -17,8 +17,10 @@ namespace orvane::test {
 // output. Performances run at once: the clock jumps from deadline to deadline.
 class ComposerRig {
 public:
-    explicit ComposerRig(const std::string& dataFolder = "/nonexistent")
-        : composer{ComposerServices{control, settings, dialogs, clock, pump, dataFolder, "."}} {
+    explicit ComposerRig(const std::string& dataFolder = "/nonexistent",
+                         const std::string& decimalPoint = ".")
+        : composer{
+              ComposerServices{control, settings, dialogs, clock, pump, dataFolder, decimalPoint}} {
         composer.Load();
         pump.setHorizon(t0 + 3600);
     }

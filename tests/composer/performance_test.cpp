@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <deque>
 
 #include "composer/composer.h"
 #include "tests/composer/composer_rig.h"
@@ -386,7 +387,10 @@ TEST(PerformanceTake, StopInRecordModeWritesTheTakeAsASongFile) {
     ASSERT_EQ(rig.dialogs.asked.size(), 1u);
     EXPECT_EQ(rig.dialogs.asked[0].kind, "save");
     EXPECT_EQ(rig.dialogs.asked[0].text, "ファイルを名前を付けて保存する");
-    EXPECT_EQ(rig.dialogs.asked[0].filter, "Orvane Songファイル(*.ovs)|*.ovs");
+    EXPECT_EQ(rig.dialogs.asked[0].filter,
+              "Orvane Songファイル(*.ovs)|*.ovs\n"
+              "Standard MIDI File (*.mid)|*.mid\n"
+              "WAV audio (*.wav)|*.wav");
     EXPECT_EQ(rig.dialogs.asked[0].defaultSuffix, "ovs");
     EXPECT_EQ(readFile(file), readFile(COMPOSER_TEST_DATA "/take.ovs"));
 }
@@ -453,19 +457,53 @@ TEST_F(StopTest, AFailedWriteKeepsTheTakeAndWhatWasThereAndAsksAgain) {
     EXPECT_EQ(readFile(good), expected);
 }
 
-TEST_F(StopTest, ClosingDuringRecordModeSavesNothingAndEndsTheLoopWithoutDrawing) {
-    rig.at(0.121, [&] { rig.composer.CloseRequest(); });
-    rig.composer.StartRecordMode();
-    EXPECT_TRUE(rig.dialogs.asked.empty());
-    EXPECT_LT(frames.back(), 0.121);
-    EXPECT_FALSE(rig.control.MidiIsOpen());
-    EXPECT_TRUE(rig.composer.take.Recording) << "the take is dropped, not saved";
-    EXPECT_FALSE(rig.composer.loopRunning());
-    // The window is going: nothing starts any more.
-    const size_t sent = rig.system.sent().size();
-    rig.composer.KeyDown(kKeyF1);
-    EXPECT_FALSE(rig.composer.loopRunning());
-    EXPECT_EQ(rig.system.sent().size(), sent);
+TEST_F(StopTest, ClosingOffersATakeForSavingFirstThenEndsTheLoopWithoutDrawing) {
+    QTemporaryDir out;
+    QDir(out.path()).mkdir("blocked.ovs");  // a folder in place of the file
+    const std::string blocked = out.filePath("blocked.ovs").toStdString();
+    const std::string good = out.filePath("take.ovs").toStdString();
+    struct Case {
+        const char* name;
+        bool record;
+        std::deque<std::string> answers;  // none left: cancelled
+        std::vector<std::string> asked;
+        bool saved;
+    } cases[] = {
+        {"free performance", false, {}, {}, false},
+        {"cancelled", true, {}, {"save"}, false},
+        {"saved", true, {good}, {"save"}, true},
+        {"a failed write asks again", true, {blocked, good}, {"save", "message", "save"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(good));
+        ComposerRig r{patterns};
+        std::vector<double> drawn;
+        r.composer.onDraw = [&] { drawn.push_back(r.clock.now() - r.t0); };
+        r.dialogs.fileAnswers = c.answers;
+        r.at(0.121, [&] { r.composer.CloseRequest(); });
+        c.record ? r.composer.StartRecordMode() : r.composer.StartFreeMode();
+
+        std::vector<std::string> asked;
+        for (const auto& a : r.dialogs.asked) asked.push_back(a.kind);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_FALSE(r.composer.take.Recording);
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(good)), c.saved);
+        if (c.saved) {
+            std::string expected;
+            for (const auto& line : r.composer.take.lines()) expected += line + "\r\n";
+            EXPECT_GT(r.composer.take.TakeLineCount, 0);
+            EXPECT_EQ(readFile(good), expected);
+        }
+        EXPECT_LT(drawn.back(), 0.121) << "no frame is drawn after the close";
+        EXPECT_FALSE(r.control.MidiIsOpen());
+        EXPECT_FALSE(r.composer.loopRunning());
+        // The window is going: nothing starts any more.
+        const size_t sent = r.system.sent().size();
+        r.composer.KeyDown(kKeyF1);
+        EXPECT_FALSE(r.composer.loopRunning());
+        EXPECT_EQ(r.system.sent().size(), sent);
+    }
 }
 
 TEST(ComposerButtons, ALeftPressInABandRunsItsButton) {

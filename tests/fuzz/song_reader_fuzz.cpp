@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "player/song_reader.h"
-#include "tools/song/smf_export.h"
-#include "tools/song/song_summary.h"
+#include "song/smf_export.h"
+#include "song/song_summary.h"
 
 namespace {
 

@@ -1,13 +1,18 @@
 #include "player/frm_player.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include "platform/app_services.h"
+#include "player/song_reader.h"
+#include "song/song_export.h"
 #include "tests/player/player_fixture.h"
 
 namespace orvane::test {
@@ -111,6 +116,76 @@ TEST_F(PlayerWindow, ClosingDuringPlaybackDeletesTheWindowOnlyAfterTheLoop) {
     EXPECT_EQ(system.words().back(), on(9, 42, 0));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+std::string readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return f.readAll().toStdString();
+}
+
+class PlayerExport : public PlayerWindow {
+protected:
+    // Ctrl+E, answering a save dialog, if one shows, with `name`; returns
+    // whether one showed.
+    bool exportAs(QWidget& w, const QString& name) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            shown = true;
+            types = dialog->nameFilters();
+            dialog->selectFile(dir.filePath(name));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        // As a user clicks the window first: a closed dialog leaves no window active here.
+        QApplication::setActiveWindow(&w);
+        QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+        QCoreApplication::processEvents();  // the answer is not left for a later dialog
+        return shown;
+    }
+    std::string golden(const QString& name) {
+        const EventTable song = ReadSongFile(GoldenSongPath(), ".").events;
+        const std::string path = dir.filePath(name).toStdString();
+        EXPECT_EQ(ExportSong(song, path, "golden", "").outcome, ExportOutcome::Written);
+        return readFile(dir.filePath(name));
+    }
+
+    QTemporaryDir dir;
+    QStringList types;
+};
+
+TEST_F(PlayerExport, CtrlEAndTheRightClickMenuOfferTheExport) {
+    frmPlayer w(app);
+    const QList<QAction*> actions = w.actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0]->text(), "MIDI/WAVファイルに書き出す…");
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence("Ctrl+E"));
+    EXPECT_EQ(w.contextMenuPolicy(), Qt::ActionsContextMenu);
+}
+
+TEST_F(PlayerExport, WritesTheOpenSongAsItsSuffixSaysAndNothingBeforeASongOrWhilePlaying) {
+    frmPlayer w(app);
+    w.show();
+    EXPECT_FALSE(exportAs(w, "none.mid")) << "no song is open yet";
+    ASSERT_TRUE(w.player().LoadSong(GoldenSongPath()));
+
+    bool duringPlay = true;
+    pump.at(1000.3, [&] {
+        duringPlay = exportAs(w, "playing.mid");
+        click(w, "cmdSTOP");
+    });
+    click(w, "cmdPlay");
+    EXPECT_FALSE(duringPlay) << "nothing happens while the song plays";
+
+    EXPECT_TRUE(exportAs(w, "exported"));
+    EXPECT_EQ(types, (QStringList{"Standard MIDI File (*.mid)", "WAV audio (*.wav)"}));
+    EXPECT_TRUE(readFile(dir.filePath("exported.mid")) == golden("ref.mid"))
+        << "a bare name is MIDI";
+    EXPECT_TRUE(exportAs(w, "exported.wav"));
+    EXPECT_TRUE(readFile(dir.filePath("exported.wav")) == golden("ref.wav"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.mid")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("playing.mid")));
 }
 
 }  // namespace

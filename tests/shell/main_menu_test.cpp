@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/maker.h"
 #include "platform/version.h"
-#include "shell/maker.h"
 #include "tests/shell/shell_fakes.h"
 #include "tests/support/scripted_pump.h"
 #include "tests/support/virtual_clock.h"

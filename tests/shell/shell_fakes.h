@@ -52,7 +52,7 @@ class AnsweringDialogs final : public Dialogs {
     std::string openFile(const FileFilter&, const std::string&, const std::string&) override {
         return {};
     }
-    std::string saveFile(const FileFilter&, const std::string&, const std::string&,
+    std::string saveFile(const std::vector<FileFilter>&, const std::string&, const std::string&,
                          const std::string&) override {
         return {};
     }

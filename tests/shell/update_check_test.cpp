@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <optional>
 
+#include "platform/maker.h"
 #include "shell/frm_update_check.h"
-#include "shell/maker.h"
 #include "tests/shell/loopback_server.h"
 #include "tests/shell/shell_fakes.h"
 #include "tests/support/memory_settings.h"

@@ -23,9 +23,13 @@ std::string RecordingDialogs::openFile(const FileFilter& filter, const std::stri
     return answer;
 }
 
-std::string RecordingDialogs::saveFile(const FileFilter& filter, const std::string&,
+std::string RecordingDialogs::saveFile(const std::vector<FileFilter>& filters, const std::string&,
                                        const std::string& title, const std::string& suffix) {
-    asked.push_back({"save", title, filter.description + "|" + filter.pattern, suffix});
+    std::string types;
+    for (const FileFilter& f : filters) {
+        types += (types.empty() ? "" : "\n") + f.description + "|" + f.pattern;
+    }
+    asked.push_back({"save", title, types, suffix});
     if (whileShowing) whileShowing();
     if (fileAnswers.empty()) return {};
     std::string answer = fileAnswers.front();

@@ -15,7 +15,7 @@ public:
     struct Asked {
         std::string kind;  // "message", "open", "save"
         std::string text;  // the message text or the dialog title
-        std::string filter;
+        std::string filter;  // "description|pattern", one a line for a save dialog
         std::string defaultSuffix;
     };
 
@@ -23,7 +23,7 @@ public:
                              const std::string& title) override;
     std::string openFile(const FileFilter& filter, const std::string& initialFolder,
                          const std::string& title) override;
-    std::string saveFile(const FileFilter& filter, const std::string& initialFolder,
+    std::string saveFile(const std::vector<FileFilter>& filters, const std::string& initialFolder,
                          const std::string& title, const std::string& defaultSuffix) override;
 
     // Answers for the next file dialogs, in order; empty means cancel.

@@ -1,5 +1,6 @@
 // orvane-song: looks into a song file, exports it as a Standard MIDI File or
-// renders it to a WAV file. The work is done in orvane_songtool.
+// renders it to a WAV file. Its command line is in orvane_songtool, the work
+// in the song library (song/).
 #include <unistd.h>
 
 #include <iostream>

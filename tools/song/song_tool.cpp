@@ -13,11 +13,10 @@
 #include "platform/version.h"
 #include "player/song_reader.h"
 #include "settings/settings_values.h"
-#include "tools/song/replacing_file.h"
-#include "tools/song/smf_export.h"
-#include "tools/song/song_render.h"
-#include "tools/song/song_summary.h"
-#include "tools/song/wav_writer.h"
+#include "song/replacing_file.h"
+#include "song/song_export.h"
+#include "song/song_render.h"
+#include "song/song_summary.h"
 
 namespace orvane {
 namespace {
@@ -274,11 +273,8 @@ int cannotWrite(const SongToolContext& ctx, const std::string& output, const std
 
 int exportMidi(const SongToolContext& ctx, const std::string& song, const std::string& output,
                const EventTable& events) {
-    const std::string title = std::filesystem::path(song).stem().string();
-    ReplacingFile file(output);
-    if (!file.write(SongToSmf(events, title)) || !file.commit()) {
-        return cannotWrite(ctx, output, file.error());
-    }
+    const std::string error = WriteSmfFile(events, SongTitleOf(song), output);
+    if (!error.empty()) return cannotWrite(ctx, output, error);
     return kExitDone;
 }
 
@@ -326,7 +322,7 @@ int renderWav(const SongToolContext& ctx, const Invocation& inv, const EventTabl
     BuiltinSynth synth(clock,
                        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
     const RenderPlan plan = PlanRender(events, synth.sampleRate());
-    if (plan.totalFrames > WavWriter::MaxFrames()) {
+    if (!FitsInWav(plan)) {
         const double seconds = static_cast<double>(plan.totalFrames) / synth.sampleRate();
         return cannotWrite(ctx, output,
                            "the song lasts " + FormatTimeText(seconds, decimalPoint) +
@@ -348,14 +344,14 @@ int renderWav(const SongToolContext& ctx, const Invocation& inv, const EventTabl
         return kExitNoSoundFont;
     }
 
-    WavWriter wav(file, synth.sampleRate());
     ProgressLine progress(ctx, synth.sampleRate(), decimalPoint);
-    const bool rendered = RenderSong(
-        events, plan, synth,
-        [&](const float* audio, int frames) { return wav.write(audio, frames); },
-        [&](std::int64_t done, std::int64_t total) { progress.update(done, total); });
+    const bool written =
+        WriteWavFile(events, plan, synth, file, [&](std::int64_t done, std::int64_t total) {
+            progress.update(done, total);
+            return true;
+        });
     progress.finish();
-    if (!rendered || !wav.close() || !file.commit()) return cannotWrite(ctx, output, file.error());
+    if (!written) return cannotWrite(ctx, output, file.error());
     return kExitDone;
 }
 

@@ -1,11 +1,11 @@
-#include "tools/song/song_render.h"
+#include "song/song_render.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "player/sounding_notes.h"
-#include "tools/song/song_events.h"
+#include "song/song_events.h"
 
 namespace orvane {
 namespace {

@@ -1,11 +1,11 @@
-#include "tools/song/smf_export.h"
+#include "song/smf_export.h"
 
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
 
-#include "tools/song/song_events.h"
+#include "song/song_events.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/song/song_render.h"
+#include "song/song_render.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/song/replacing_file.h"
+#include "song/replacing_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "shell/maker.h"
+#include "platform/maker.h"
 
 namespace orvane {
 

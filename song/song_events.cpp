@@ -1,4 +1,4 @@
-#include "tools/song/song_events.h"
+#include "song/song_events.h"
 
 #include <algorithm>
 

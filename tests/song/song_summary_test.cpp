@@ -1,4 +1,4 @@
-#include "tools/song/song_summary.h"
+#include "song/song_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/frm_how_to.h"
+#include "dialogs/frm_how_to.h"
 
 #include <QLabel>
 #include <QLineEdit>

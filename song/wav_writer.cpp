@@ -1,11 +1,11 @@
-#include "tools/song/wav_writer.h"
+#include "song/wav_writer.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/song/replacing_file.h"
+#include "song/replacing_file.h"
 
 namespace orvane {
 namespace {
