@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@ class SpinPump final : public EventPump {
 
 struct Figures {
     size_t steps = 0;
+    size_t dropped = 0;  // steps of the grid that were not played (more than 20 ms late)
     double medianMs = 0, p99Ms = 0, maxMs = 0;
     double cpuShare = 0;  // of one core
 };
@@ -93,7 +95,17 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     }
     std::vector<double> late;
     for (const auto& [due, l] : latenessByStep) late.push_back(l * 1000.0);
+    // Steps follow each other one step length apart; a wider gap is a drop.
+    const double stepLength = 60.0 / tempo / 8;
+    size_t dropped = 0;
+    double lastDue = -1;
+    for (const auto& [due, l] : latenessByStep) {
+        if (lastDue >= 0)
+            dropped += static_cast<size_t>(std::lround((due - lastDue) / stepLength)) - 1;
+        lastDue = due;
+    }
     Figures f = summarise(std::move(late));
+    f.dropped = dropped;
     f.cpuShare = cpu / wall;
     return f;
 }
@@ -123,9 +135,9 @@ Figures bareTimerWaits(double seconds, const Clock& clock) {
 
 void print(const char* how, int tempo, const Figures& f) {
     std::printf(
-        "%-8s tempo %3d  steps %4zu  lateness ms: median %.3f  p99 %.3f  max %.3f  "
-        "cpu %5.1f %%\n",
-        how, tempo, f.steps, f.medianMs, f.p99Ms, f.maxMs, f.cpuShare * 100.0);
+        "%-8s tempo %3d  steps %4zu  dropped %zu  lateness ms: median %.3f  p99 %.3f  "
+        "max %.3f  cpu %5.1f %%\n",
+        how, tempo, f.steps, f.dropped, f.medianMs, f.p99Ms, f.maxMs, f.cpuShare * 100.0);
 }
 
 }  // namespace
