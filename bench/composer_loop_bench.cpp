@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +43,7 @@ class SpinPump final : public EventPump {
 
 struct Figures {
     size_t steps = 0;
-    size_t dropped = 0;  // steps of the grid that were not played (more than 20 ms late)
+    size_t dropped = 0;  // steps not played, being more than 20 ms late
     double medianMs = 0, p99Ms = 0, maxMs = 0;
     double cpuShare = 0;  // of one core
 };
@@ -77,7 +76,13 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     // during the first frames.
     if (drawScreen) screen.Prepare(kChordNames);
     Surface window(600, 400);
+    // A step is at least 23.4 ms long, a frame 10 ms: without a drop the step
+    // counter moves on by at most one from one frame to the next.
+    size_t dropped = 0;
+    int lastStep = 0;
     composer.onDraw = [&] {
+        dropped += static_cast<size_t>(std::max(0, (composer.Step - lastStep + 32) % 32 - 1));
+        lastStep = composer.Step;
         if (drawScreen)
             screen.DrawComposerScreen(ScreenInputOf(composer, control.MidiIsOpen()), window);
         if (clock.now() - wall0 > seconds) composer.StopPerformance();
@@ -95,15 +100,6 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     }
     std::vector<double> late;
     for (const auto& [due, l] : latenessByStep) late.push_back(l * 1000.0);
-    // Steps follow each other one step length apart; a wider gap is a drop.
-    const double stepLength = 60.0 / tempo / 8;
-    size_t dropped = 0;
-    double lastDue = -1;
-    for (const auto& [due, l] : latenessByStep) {
-        if (lastDue >= 0)
-            dropped += static_cast<size_t>(std::lround((due - lastDue) / stepLength)) - 1;
-        lastDue = due;
-    }
     Figures f = summarise(std::move(late));
     f.dropped = dropped;
     f.cpuShare = cpu / wall;
