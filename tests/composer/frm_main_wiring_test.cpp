@@ -82,9 +82,25 @@ class WindowWiringTest : public testing::Test {
         mouse(w, QEvent::MouseButtonPress, at);
         mouse(w, QEvent::MouseButtonRelease, at);
     }
-    // Runs `action` `ms` milliseconds from now, inside whatever loop runs then.
-    static void after(int ms, std::function<void()> action) {
-        QTimer::singleShot(ms, std::move(action));
+    // Runs `action` once `ready` holds, looking every 10 ms, inside whatever
+    // loop runs then (a performance, a modal window).
+    static void once(std::function<bool()> ready, std::function<void()> action) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, ready, action] {
+            if (!ready()) return;
+            timer->stop();
+            timer->deleteLater();
+            action();
+        });
+        timer->start();
+    }
+    // Counts the frames the window draws, drawing them as before.
+    static void countFrames(frmMain& w, int& frames) {
+        w.composer().onDraw = [&frames, draw = w.composer().onDraw] {
+            draw();
+            ++frames;
+        };
     }
     // Note ons sent to an open output since the count `from`.
     int noteOnsSince(size_t from) const {
@@ -117,9 +133,12 @@ class WindowWiringTest : public testing::Test {
 constexpr QPointF kOnThePad{200, 150};
 constexpr QPointF kOption{550, 340};
 
-// Cancels the modal dialog showing then (the save dialog), if any.
+// A modal dialog is showing (the save dialog).
+bool ModalDialogShown() {
+    return qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
+}
 void CancelModal() {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
 }
 
 // The REC and MIDI lamps on the real window follow record mode and the port;
@@ -130,13 +149,17 @@ TEST_F(WindowWiringTest, TheLampsFollowRecordModeAndThePortAndF1AfterAStopSounds
     mouse(w, QEvent::MouseMove, kOnThePad);  // the first frame
     EXPECT_EQ(Lamps(w->frame()), "MIDI on REC off PLAY off");
 
-    // Record mode, then STOP: the save dialog is cancelled.
-    std::string recording, afterTheStop;
-    after(150, [&] {
-        recording = Lamps(w->frame());
-        key(w, Qt::Key_F3);
-    });
-    after(300, CancelModal);
+    int frames = 0;
+    countFrames(*w, frames);
+
+    // Record mode, then STOP once a few frames are drawn: the save dialog is cancelled.
+    std::string recording;
+    once([&] { return frames >= 5; },
+         [&] {
+             recording = Lamps(w->frame());
+             once(ModalDialogShown, CancelModal);
+             key(w, Qt::Key_F3);
+         });
     key(w, Qt::Key_F2);  // returns once the performance has ended
     EXPECT_EQ(recording, "MIDI on REC on PLAY on");
     EXPECT_FALSE(control.MidiIsOpen());
@@ -149,12 +172,14 @@ TEST_F(WindowWiringTest, TheLampsFollowRecordModeAndThePortAndF1AfterAStopSounds
     std::string playing;
     bool openWhilePlaying = false;
     int notesWhilePlaying = 0;
-    after(150, [&] {
-        playing = Lamps(w->frame());
-        openWhilePlaying = control.MidiIsOpen();
-        notesWhilePlaying = noteOnsSince(sentBefore);
-        key(w, Qt::Key_F3);
-    });
+    frames = 0;
+    once([&] { return frames >= 5; },
+         [&] {
+             playing = Lamps(w->frame());
+             openWhilePlaying = control.MidiIsOpen();
+             notesWhilePlaying = noteOnsSince(sentBefore);
+             key(w, Qt::Key_F3);
+         });
     key(w, Qt::Key_F1);
     EXPECT_TRUE(openWhilePlaying);
     EXPECT_EQ(system.opened().size(), opens + 1);
