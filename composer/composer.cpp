@@ -22,9 +22,9 @@ constexpr double kFrameWork = 0.001;
 // never two steps in one go, at any tempo.
 constexpr double kLateStepBound = 0.020;
 
-// How far behind the clock a deadline is moved on by `length` steps at a time
-// until it lies no further behind than `bound`: the number of steps it moved.
-// A multiple of whole steps, so the deadline stays on its grid.
+// Moves a deadline that lies more than `bound` behind the clock on by whole
+// `length`s until it lies no more than `bound` behind, so it stays on its
+// grid; returns the number of lengths it moved.
 long SkipBehind(double& deadline, double length, double now, double bound) {
     if (!(now - deadline > bound)) return 0;
     auto skipped = static_cast<long>((now - bound - deadline) / length);

@@ -320,6 +320,26 @@ TEST_F(HoldUpTest, AStepLateByNoMoreThanTheBoundIsStillPlayedALaterOneDropped) {
     }
 }
 
+TEST_F(HoldUpTest, AChordRequestedBeforeAHoldUpSoundsFromTheFirstStepPlayedAfterIt) {
+    // Requested between steps 2 and 3, the chord would sound from step 4 on;
+    // steps 3..66 fall due during the help screen and are dropped.
+    ComposerRig rig{folder.path()};
+    Composer& composer = rig.composer;
+    composer.onShowHelp = [&] { rig.clock.advance(kHoldFor); };
+    rig.at(0.1, [&] { composer.MouseMove(200, 300); });  // chord 3, F
+    rig.at(0.105, [&] { composer.MouseDown(kLeftButton, 550, 300); });  // HELP
+    stopAt(rig, kHoldFor + 0.3);
+    composer.StartFreeMode();
+
+    std::vector<std::pair<int, int>> rootAtStep;
+    for (const auto& s : rig.noteOns(8)) {
+        rootAtStep.emplace_back(stepNumber(rig, s.due, 0.0625), UnpackShortMessage(s.word)->data1);
+    }
+    ASSERT_GE(rootAtStep.size(), 5u);
+    EXPECT_EQ(rootAtStep[3], std::make_pair(67, 65)) << "C until step 2, then F";
+    EXPECT_EQ(rootAtStep[2], std::make_pair(2, 60));
+}
+
 TEST_F(HoldUpTest, AHeldArrowKeyMovesTheTempoOncePerFrameDrawnAfterAHoldUp) {
     ComposerRig rig{folder.path()};
     Composer& composer = rig.composer;
