@@ -326,7 +326,7 @@ TEST_F(HoldUpTest, AChordRequestedBeforeAHoldUpSoundsFromTheFirstStepPlayedAfter
     ComposerRig rig{folder.path()};
     Composer& composer = rig.composer;
     composer.onShowHelp = [&] { rig.clock.advance(kHoldFor); };
-    rig.at(0.1, [&] { composer.MouseMove(200, 300); });  // chord 3, F
+    rig.at(0.1, [&] { composer.MouseMove(200, 300); });                 // chord 3, F
     rig.at(0.105, [&] { composer.MouseDown(kLeftButton, 550, 300); });  // HELP
     stopAt(rig, kHoldFor + 0.3);
     composer.StartFreeMode();
