@@ -43,6 +43,7 @@ class SpinPump final : public EventPump {
 
 struct Figures {
     size_t steps = 0;
+    size_t dropped = 0;  // steps not played, being more than 20 ms late
     double medianMs = 0, p99Ms = 0, maxMs = 0;
     double cpuShare = 0;  // of one core
 };
@@ -75,7 +76,13 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     // during the first frames.
     if (drawScreen) screen.Prepare(kChordNames);
     Surface window(600, 400);
+    // A step is at least 23.4 ms long, a frame 10 ms: without a drop the step
+    // counter moves on by at most one from one frame to the next.
+    size_t dropped = 0;
+    int lastStep = 0;
     composer.onDraw = [&] {
+        dropped += static_cast<size_t>(std::max(0, (composer.Step - lastStep + 32) % 32 - 1));
+        lastStep = composer.Step;
         if (drawScreen)
             screen.DrawComposerScreen(ScreenInputOf(composer, control.MidiIsOpen()), window);
         if (clock.now() - wall0 > seconds) composer.StopPerformance();
@@ -94,6 +101,7 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
     std::vector<double> late;
     for (const auto& [due, l] : latenessByStep) late.push_back(l * 1000.0);
     Figures f = summarise(std::move(late));
+    f.dropped = dropped;
     f.cpuShare = cpu / wall;
     return f;
 }
@@ -123,9 +131,9 @@ Figures bareTimerWaits(double seconds, const Clock& clock) {
 
 void print(const char* how, int tempo, const Figures& f) {
     std::printf(
-        "%-8s tempo %3d  steps %4zu  lateness ms: median %.3f  p99 %.3f  max %.3f  "
-        "cpu %5.1f %%\n",
-        how, tempo, f.steps, f.medianMs, f.p99Ms, f.maxMs, f.cpuShare * 100.0);
+        "%-8s tempo %3d  steps %4zu  dropped %zu  lateness ms: median %.3f  p99 %.3f  "
+        "max %.3f  cpu %5.1f %%\n",
+        how, tempo, f.steps, f.dropped, f.medianMs, f.p99Ms, f.maxMs, f.cpuShare * 100.0);
 }
 
 }  // namespace

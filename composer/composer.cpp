@@ -13,6 +13,31 @@ constexpr float kFrameLength = 0.01f;
 // The longest a frame's drawing is expected to take.
 constexpr double kFrameWork = 0.001;
 
+// How late a step may still be played. Later steps are dropped, so that a
+// performance that fell behind resumes on its grid instead of playing the
+// steps it missed in a burst. Ordinary hiccups (a timer waking late, a busy
+// moment of the desktop) stay below it: late by up to 20 ms a step still sits
+// in its place in the groove, where a missing one would be heard. It is
+// shorter than the shortest step (23.4 ms at tempo 320), so however long the
+// hold-up, at most one step is played late before the loop is back on time:
+// never two steps in one go, at any tempo.
+constexpr double kLateStepBound = 0.020;
+
+// Moves a deadline that lies more than `bound` behind the clock on by whole
+// `length`s until it lies no more than `bound` behind, so it stays on its
+// grid; returns the number of lengths it moved.
+long SkipBehind(double& deadline, double length, double now, double bound) {
+    if (!(now - deadline > bound)) return 0;
+    auto skipped = static_cast<long>((now - bound - deadline) / length);
+    // The quotient is rounded; settle the last step by the strict comparison.
+    while (now - (deadline + static_cast<double>(skipped) * length) > bound) ++skipped;
+    while (skipped > 0 && !(now - (deadline + static_cast<double>(skipped - 1) * length) > bound)) {
+        --skipped;
+    }
+    deadline += static_cast<double>(skipped) * length;
+    return skipped;
+}
+
 // Seconds per step: one beat is eight steps. Divided in double precision and
 // kept in single precision, so every deadline moves by the same amount.
 float StepLengthFor(int tempo) {
@@ -130,6 +155,10 @@ void Composer::runLoop() {
             }
         }
         NextFrameTime += kFrameLength;
+        // Frames missed during a hold-up are not drawn afterwards: the next one
+        // is the first on the frame grid after the present, so a held arrow key
+        // moves the tempo once per frame really drawn.
+        SkipBehind(NextFrameTime, kFrameLength, clock.now(), 0);
         if (StopRequested) break;
         take.ElapsedSeconds = elapsedSince(clock.now());
         draw();
@@ -139,11 +168,23 @@ void Composer::runLoop() {
     voices.MelodyNoteOff();
 }
 
-// At most one step per poll: after a hold-up the loop catches up one step per
-// pass, and both deadlines advance from their own values, never from the clock.
+// At most one step per poll, and both deadlines advance from their own values
+// by whole step or frame lengths, never to the clock's reading. A step more
+// than kLateStepBound behind the clock is not played late: after a hold-up
+// (a modal window, a stalled machine) the missed steps are dropped and the
+// performance goes on from the present on its grid, the step counter moved
+// on by the steps dropped, so the pattern stays where the time has taken it.
 void Composer::pollStep() {
     const double now = services_.clock.now();
     if (!(now > NextStepTime)) return;
+    const long dropped = SkipBehind(NextStepTime, StepLength, now, kLateStepBound);
+    if (dropped > 0) {
+        Step = static_cast<int>((Step + dropped) % kStepsPerCycle);
+        // Each dropped step would have taken up the chord requested meanwhile.
+        CurrentChord = pad.RequestedChord;
+        harmony.SetChordTones(CurrentChord);
+        if (!(now > NextStepTime)) return;
+    }
     const double due = NextStepTime;
     NextStepTime += StepLength;
     Step = Step + 1 == kStepsPerCycle ? 0 : Step + 1;

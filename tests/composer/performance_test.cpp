@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <ostream>
 
 #include "composer/composer.h"
+#include "composer/patterns.h"
 #include "tests/composer/composer_rig.h"
 #include "tests/composer/pattern_folder.h"
 
@@ -134,50 +137,294 @@ TEST_F(PerformanceTest, AStopWhileWaitingForAStepBeforeTheFrameEndsWithoutDrawin
     }
 }
 
-TEST_F(PerformanceTest, AfterAHoldUpMissedStepsArePlayedOnePerPass) {
-    struct Case {
-        const char* what;
-        std::function<void(ComposerRig&, bool& slowFrame)> hold;
-    } cases[] = {
-        {"a modal help screen",
-         [](ComposerRig& r, bool&) {
-             r.composer.onShowHelp = [&r] { r.clock.advance(0.5); };
-             r.at(0.1, [&r] { r.composer.MouseDown(kLeftButton, 550, 300); });
-         }},
-        {"a slow event handler",
-         [](ComposerRig& r, bool&) { r.at(0.1, [&r] { r.clock.advance(0.5); }); }},
-        {"a slow frame", [](ComposerRig&, bool& slowFrame) { slowFrame = true; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ComposerRig rig{patterns};
+// ---- Falling behind ----------------------------------------------------------
+
+// The lateness beyond which a step is dropped rather than played late.
+constexpr double kLateStepBound = 0.020;
+constexpr int kSnare = 38;
+
+// The hi-hat and a chord group A root on every step, as above, and a snare on
+// step 0 of the cycle only, so that the pattern's position shows in the output.
+class HoldUpTest : public testing::Test {
+protected:
+    HoldUpTest() {
+        folder.write("d0.txt", {EveryStep('!'), "!"});
+        folder.write("a0.txt", {EveryStep('0')});
+    }
+    // The number of the step due at `due` (step 1 is due at the start reading),
+    // or -1 when `due` is off the grid of `stepLength`.
+    static int stepNumber(const ComposerRig& r, double due, double stepLength) {
+        const double k = (due - r.t0) / stepLength + 1;
+        const double whole = std::round(k);
+        return std::abs(k - whole) < 1e-9 ? static_cast<int>(whole) : -1;
+    }
+    // The most note-ons of `sends` sent within any `span` seconds from one of
+    // them on, among the sends between `from` and `to` (clock readings).
+    static int densest(const std::vector<CaptureMidiSystem::Sent>& sends, double span, double from,
+                       double to) {
+        int most = 0;
+        for (const auto& first : sends) {
+            if (first.at < from || first.at >= to) continue;
+            int n = 0;
+            for (const auto& s : sends) n += s.at >= first.at && s.at < first.at + span;
+            most = std::max(most, n);
+        }
+        return most;
+    }
+    test::PatternFolder folder;
+};
+
+// A hold-up of 4 s that starts 0.1 s into the performance: a modal help
+// screen, an event handler, a frame.
+struct HoldUp {
+    const char* what;
+    int tempo;
+    std::function<void(ComposerRig&, bool& slowFrame)> arrange;
+};
+constexpr double kHoldAt = 0.1;
+constexpr double kHoldFor = 4.0;
+
+void PrintTo(const HoldUp& h, std::ostream* os) {
+    *os << h.what << " at tempo " << h.tempo;
+}
+
+const HoldUp kHoldUps[] = {
+    {"a modal help screen", 120,
+     [](ComposerRig& r, bool&) {
+         r.composer.onShowHelp = [&r] { r.clock.advance(kHoldFor); };
+         r.at(kHoldAt, [&r] { r.composer.MouseDown(kLeftButton, 550, 300); });  // HELP
+     }},
+    {"a modal option dialog", 320,
+     [](ComposerRig& r, bool&) {
+         r.composer.onShowOption = [&r] { r.clock.advance(kHoldFor); };
+         r.at(kHoldAt, [&r] { r.composer.MouseDown(kLeftButton, 550, 340); });  // OPTION
+     }},
+    {"a stalled event handler", 120,
+     [](ComposerRig& r, bool&) { r.at(kHoldAt, [&r] { r.clock.advance(kHoldFor); }); }},
+    {"a stalled frame", 320, [](ComposerRig&, bool& slowFrame) { slowFrame = true; }},
+};
+
+TEST_F(HoldUpTest, AfterAHoldUpTheMissedStepsAreDroppedAndThePatternStaysInPhase) {
+    for (const auto& h : kHoldUps) {
+        SCOPED_TRACE(testing::PrintToString(h));
+        ComposerRig rig{folder.path()};
+        Composer& composer = rig.composer;
+        composer.Tempo = h.tempo;
+        const double stepLength = 60.0 / h.tempo / 8;
+        double heldFrom = 0, heldTo = 0;  // clock readings
+        // Given first, so that they run before the hold-up and right after it.
+        rig.at(kHoldAt, [&] { heldFrom = rig.clock.now(); });
+        rig.at(kHoldAt + kHoldFor, [&] { heldTo = rig.clock.now(); });
         bool slowFrame = false;
-        c.hold(rig, slowFrame);
-        std::vector<int> stepAtFrame;
-        rig.composer.onDraw = [&] {
-            stepAtFrame.push_back(rig.composer.Step);
-            if (slowFrame && rig.clock.now() > rig.t0 + 0.1) {
+        h.arrange(rig, slowFrame);
+        int framesOutOfPhase = 0, frames = 0;
+        composer.onDraw = [&] {
+            // The step counter counts the deadlines that have passed.
+            const double now = rig.clock.now();
+            const int passed = static_cast<int>(std::floor((now - rig.t0) / stepLength)) + 1;
+            ++frames;
+            if (composer.Step != passed % 32) ++framesOutOfPhase;
+            if (slowFrame && now > rig.t0 + kHoldAt) {
                 slowFrame = false;
-                rig.clock.advance(0.5);
+                heldFrom = now;
+                rig.clock.advance(kHoldFor);
+                heldTo = rig.clock.now();
             }
         };
-        stopAt(rig, 1.5);
+        stopAt(rig, kHoldAt + kHoldFor + 1.0);
+        composer.StartFreeMode();
+        ASSERT_GT(heldTo, heldFrom + kHoldFor - 0.01);
+
+        EXPECT_EQ(framesOutOfPhase, 0) << "of " << frames << " frames";
+        const auto hiHats = rig.noteOns(9, kHiHat);
+        const auto snares = rig.noteOns(9, kSnare);
+        const auto roots = rig.noteOns(8);
+        ASSERT_EQ(roots.size(), hiHats.size());
+        int lastStep = 0, lateSteps = 0;
+        for (size_t i = 1; i < hiHats.size(); ++i) {
+            const auto& s = hiHats[i];
+            const int k = stepNumber(rig, s.due, stepLength);
+            ASSERT_GT(k, 0) << "step " << i << " is off the grid: " << s.due - rig.t0;
+            // Each step played at most once and in order; a step is missing only
+            // where its deadline fell inside the hold-up.
+            EXPECT_GT(k, lastStep);
+            for (int missing = lastStep + 1; missing < k; ++missing) {
+                const double due = rig.t0 + (missing - 1) * stepLength;
+                EXPECT_TRUE(due >= heldFrom && due < heldTo - kLateStepBound)
+                    << "step " << missing << " due at " << due - rig.t0 << " is missing";
+            }
+            lastStep = k;
+            EXPECT_LE(s.at - s.due, kLateStepBound) << "step " << k;
+            lateSteps += s.at - s.due > 2 * kTick;
+            // The pattern goes on from where the time has taken it: the chord
+            // voice's velocity and the snare follow the step's place in the cycle.
+            EXPECT_EQ(UnpackShortMessage(roots[i].word)->data2, StepVelocity(k % 32)) << k;
+        }
+        EXPECT_LE(lateSteps, 1);
+        // Step 0 at the start, then each step 0 of the cycle that was played.
+        size_t cycleStarts = 1;
+        for (size_t i = 1; i < hiHats.size(); ++i) {
+            cycleStarts += stepNumber(rig, hiHats[i].due, stepLength) % 32 == 0;
+        }
+        EXPECT_EQ(snares.size(), cycleStarts) << "a snare at each step 0 played";
+        for (size_t i = 1; i < snares.size(); ++i) {
+            EXPECT_EQ(stepNumber(rig, snares[i].due, stepLength) % 32, 0) << snares[i].due - rig.t0;
+        }
+        // No burst: after the hold-up no 50 ms hold more steps than before it
+        // (leaving out step 0 and step 1, which are both played at the start).
+        const int before = densest(hiHats, 0.05, rig.t0 + 0.001, heldFrom);
+        const int after = densest(hiHats, 0.05, heldTo, heldTo + 1.0);
+        EXPECT_GE(before, 1);
+        EXPECT_LE(after, before);
+        EXPECT_GT(hiHats.back().due, heldTo + 0.9) << "the performance went on";
+    }
+}
+
+TEST_F(HoldUpTest, AStepLateByNoMoreThanTheBoundIsStillPlayedALaterOneDropped) {
+    // At tempo 120 step 3 falls due at 0.125 s; an event handler that starts
+    // at 0.1 s holds the loop until step 3 is `late` behind.
+    struct Case {
+        double late;
+        bool played;
+    } cases[] = {{0.001, true},
+                 {0.015, true},
+                 {kLateStepBound - 1e-6, true},
+                 {kLateStepBound + 1e-6, false},
+                 {0.06, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late);
+        ComposerRig rig{folder.path()};
+        rig.at(0.1, [&] { rig.clock.advance(0.025 + c.late); });
+        stopAt(rig, 0.49);
         rig.composer.StartFreeMode();
 
-        // No step is skipped and the deadlines do not move.
-        const auto dues = hiHatDues(rig);
-        ASSERT_GE(dues.size(), 24u);
-        for (size_t k = 1; k < dues.size(); ++k) {
-            EXPECT_DOUBLE_EQ(dues[k], rig.t0 + static_cast<double>(k - 1) * 0.0625) << k;
+        // Step 0 at the start, then steps 1, 2, 3... by their deadlines.
+        std::vector<int> steps;
+        std::vector<double> lateness;
+        for (const auto& s : rig.noteOns(9, kHiHat)) {
+            steps.push_back(stepNumber(rig, s.due, 0.0625));
+            lateness.push_back(s.at - s.due);
         }
-        // Between two frames at most one step, also while catching up.
-        int caughtUp = 0;
-        for (size_t i = 1; i < stepAtFrame.size(); ++i) {
-            const int advance = (stepAtFrame[i] - stepAtFrame[i - 1] + 32) % 32;
-            EXPECT_LE(advance, 1) << "frame " << i;
+        ASSERT_GE(steps.size(), 6u);
+        EXPECT_EQ(steps[3], c.played ? 3 : 4);
+        if (c.played) {
+            EXPECT_NEAR(lateness[3], c.late, 1e-9) << "played late";
+            EXPECT_EQ(steps[4], 4);
         }
-        for (const auto& s : rig.noteOns(9, kHiHat)) caughtUp += s.at - s.due > 0.01 ? 1 : 0;
-        EXPECT_EQ(caughtUp, 8) << "the steps that fell due during the half second";
+        EXPECT_LE(lateness[4], 2 * kTick) << "the next step is on time";
+        for (size_t i = 2; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i], steps[i - 1] + 1 + (i == 3 && !c.played)) << i;
+        }
+        // The step counter is where the time has taken it, played or not:
+        // steps 1..8 fall due by 0.49 s.
+        EXPECT_EQ(rig.composer.Step, 8);
+    }
+}
+
+TEST_F(HoldUpTest, AChordRequestedBeforeAHoldUpSoundsFromTheFirstStepPlayedAfterIt) {
+    // Requested between steps 2 and 3, the chord would sound from step 4 on;
+    // steps 3..66 fall due during the help screen and are dropped.
+    ComposerRig rig{folder.path()};
+    Composer& composer = rig.composer;
+    composer.onShowHelp = [&] { rig.clock.advance(kHoldFor); };
+    rig.at(0.1, [&] { composer.MouseMove(200, 300); });                 // chord 3, F
+    rig.at(0.105, [&] { composer.MouseDown(kLeftButton, 550, 300); });  // HELP
+    stopAt(rig, kHoldFor + 0.3);
+    composer.StartFreeMode();
+
+    std::vector<std::pair<int, int>> rootAtStep;
+    for (const auto& s : rig.noteOns(8)) {
+        rootAtStep.emplace_back(stepNumber(rig, s.due, 0.0625), UnpackShortMessage(s.word)->data1);
+    }
+    ASSERT_GE(rootAtStep.size(), 5u);
+    EXPECT_EQ(rootAtStep[3], std::make_pair(67, 65)) << "C until step 2, then F";
+    EXPECT_EQ(rootAtStep[2], std::make_pair(2, 60));
+}
+
+TEST_F(HoldUpTest, AHeldArrowKeyMovesTheTempoOncePerFrameDrawnAfterAHoldUp) {
+    ComposerRig rig{folder.path()};
+    Composer& composer = rig.composer;
+    composer.onShowHelp = [&] { rig.clock.advance(kHoldFor); };
+    composer.KeyDown(kKeyUp);
+    rig.at(0.105, [&] { composer.MouseDown(kLeftButton, 550, 300); });  // HELP
+    std::vector<double> frames;
+    std::vector<int> tempos;
+    composer.onDraw = [&] {
+        if (!composer.Playing) return;
+        frames.push_back(rig.clock.now() - rig.t0);
+        tempos.push_back(composer.Tempo);
+    };
+    // Not by F3: a key draws the screen as well.
+    rig.at(kHoldFor + 0.3, [&] { composer.StopPerformance(); });
+    composer.StartFreeMode();
+
+    ASSERT_GT(frames.size(), 20u);
+    // One tempo step per frame drawn, from 120 at the first frame.
+    for (size_t i = 0; i < tempos.size(); ++i) EXPECT_EQ(tempos[i], 120 + static_cast<int>(i)) << i;
+    // Frames at 0.01 s .. 0.10 s, the one left waiting by the help screen at
+    // once, then on the frame grid again from the present. (A frame waits for
+    // a step falling due within 1 ms, and the step length changes with the
+    // tempo: hence the tolerance.)
+    constexpr double kStepWait = 0.0011;
+    size_t resumed = 0;
+    while (resumed < frames.size() && frames[resumed] < kHoldFor) ++resumed;
+    ASSERT_EQ(resumed, 10u);
+    EXPECT_NEAR(frames[resumed], kHoldFor + 0.105, 1e-6);
+    for (size_t i = resumed + 1; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i], 0.01 * std::round(frames[i] / 0.01), kStepWait) << i;
+        EXPECT_NEAR(frames[i] - frames[i - 1], i == resumed + 1 ? 0.005 : 0.01, kStepWait) << i;
+    }
+    EXPECT_EQ(composer.Tempo, 120 + static_cast<int>(frames.size()));
+}
+
+// A take with the help screen held open, on the virtual clock: a take in record mode with the
+// shipped patterns, the help screen held open for 4 s in the middle.
+TEST(PerformanceTake, AHelpScreenHeldOpenLeavesNoBurstInTheTake) {
+    const std::string data = test::SourceDataFolder();
+    ASSERT_FALSE(data.empty()) << "ORVANE_SOURCE_DATA is not set";
+    for (int tempo : {120, 320}) {
+        SCOPED_TRACE(tempo);
+        ComposerRig rig{data};
+        rig.composer.Tempo = tempo;
+        QTemporaryDir out;
+        const std::string file = out.filePath("take.ovs").toStdString();
+        rig.dialogs.fileAnswers = {file};
+        rig.composer.onShowHelp = [&] { rig.clock.advance(4.0); };
+        rig.at(0.3, [&] { rig.composer.MouseDown(kLeftButton, 200, 150); });
+        rig.at(2.0, [&] { rig.composer.MouseDown(kLeftButton, 550, 300); });  // HELP
+        rig.at(6.5, [&] { rig.composer.MouseMove(300, 250); });
+        stopAt(rig, 8.0);
+        rig.composer.StartRecordMode();
+
+        // The lines' times, in hundredths of a second from the start.
+        std::vector<int> times;
+        const std::string text = readFile(file);
+        for (size_t pos = 0; pos < text.size();) {
+            const size_t end = text.find("\r\n", pos);
+            if (end == std::string::npos) break;
+            std::string time = text.substr(pos, text.find('\t', pos) - pos);  // "0006.25"
+            std::erase(time, '.');
+            times.push_back(std::stoi(time));
+            pos = end + 2;
+        }
+        ASSERT_GT(times.size(), 100u);
+        // Lines in each 50 ms from `from` on, the most of them before and after.
+        const auto most = [&](int from, int to) {
+            int m = 0;
+            for (int t = from; t + 5 <= to; ++t) {
+                const auto inWindow = [t](int x) { return x >= t && x < t + 5; };
+                m = std::max(m,
+                             static_cast<int>(std::count_if(times.begin(), times.end(), inWindow)));
+            }
+            return m;
+        };
+        const int before = most(0, 200);
+        const int after = most(600, 800);
+        EXPECT_GT(before, 0);
+        EXPECT_LE(after, before) << "lines in 50 ms after the help screen closed";
+        const auto whileHelpShown = [](int x) { return x > 201 && x < 600; };
+        EXPECT_EQ(std::count_if(times.begin(), times.end(), whileHelpShown), 0)
+            << "nothing is recorded while the help screen is up";
     }
 }
 
@@ -423,6 +670,22 @@ TEST_F(StopTest, StopWhenIdleClosesThePortAndThePadOpensItAgain) {
     rig.composer.MouseDown(kLeftButton, 255, 200);
     EXPECT_TRUE(rig.control.MidiIsOpen());
     EXPECT_EQ(rig.noteOns(0, 57).size(), 1u);
+}
+
+TEST_F(StopTest, F1AfterAStopOpensThePortAgainAndThePerformanceSounds) {
+    stopAt(rig, 0.2);
+    rig.composer.StartFreeMode();
+    ASSERT_FALSE(rig.control.MidiIsOpen());
+    const size_t opens = rig.system.opened().size();
+    const size_t hiHatsBefore = hiHatDues(rig).size();
+    bool openWhilePlaying = false;
+    rig.at(0.4, [&] { openWhilePlaying = rig.control.MidiIsOpen(); });
+    stopAt(rig, 0.6);
+    rig.composer.KeyDown(kKeyF1);
+    EXPECT_TRUE(openWhilePlaying);
+    EXPECT_EQ(rig.system.opened().size(), opens + 1);
+    EXPECT_GE(hiHatDues(rig).size(), hiHatsBefore + 6) << "the steps reach the output";
+    EXPECT_FALSE(rig.control.MidiIsOpen());
 }
 
 TEST_F(StopTest, ACancelledSaveDropsTheTakeAndASecondStopAsksNothing) {
