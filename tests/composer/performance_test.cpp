@@ -377,8 +377,8 @@ TEST_F(HoldUpTest, AHeldArrowKeyMovesTheTempoOncePerFrameDrawnAfterAHoldUp) {
     EXPECT_EQ(composer.Tempo, 120 + static_cast<int>(frames.size()));
 }
 
-// A take with the help screen held open, on the virtual clock: a take in record mode with the
-// shipped patterns, the help screen held open for 4 s in the middle.
+// On the virtual clock: a take in record mode with the shipped patterns, the
+// help screen held open for 4 s in the middle.
 TEST(PerformanceTake, AHelpScreenHeldOpenLeavesNoBurstInTheTake) {
     const std::string data = test::SourceDataFolder();
     ASSERT_FALSE(data.empty()) << "ORVANE_SOURCE_DATA is not set";
