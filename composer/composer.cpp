@@ -177,14 +177,15 @@ void Composer::StopPerformance() {
 // ---- The take --------------------------------------------------------------
 
 void Composer::SaveTake() {
-    const FileFilter filter{kSongFilterDescription, kSongFilterPattern};
+    const FileFilter filter{Tr("Composer", kSongFilterDescription), kSongFilterPattern};
     for (;;) {
-        const std::string path = services_.dialogs.saveFile(filter, "", kSaveTitle, kSongSuffix);
+        const std::string path =
+            services_.dialogs.saveFile(filter, "", Tr("Composer", kSaveTitle), kSongSuffix);
         if (path.empty()) return;
         const std::string error = WriteSongFile(path, take.lines());
         if (error.empty()) return;
-        services_.dialogs.messageBox(kSaveFailedMessage + path + "\r\n" + error, MessageButtons::Ok,
-                                     MessageIcon::Critical, {});
+        services_.dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + error,
+                                     MessageButtons::Ok, MessageIcon::Critical, {});
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/settings_store.h"
+#include "platform/translate.h"
 
 namespace orvane {
 
@@ -53,11 +54,14 @@ enum ComposerButton {
 // The button whose band holds the pointer (x > 512, 200 < y < 392), or none.
 int ButtonAt(float x, float y);
 
-inline constexpr const char* kSaveTitle = "ファイルを名前を付けて保存する";
-inline constexpr const char* kSongFilterDescription = "Orvane Songファイル(*.ovs)";
+inline constexpr const char* kSaveTitle =
+    QT_TRANSLATE_NOOP("Composer", "ファイルを名前を付けて保存する");
+inline constexpr const char* kSongFilterDescription =
+    QT_TRANSLATE_NOOP("Composer", "Orvane Songファイル(*.ovs)");
 inline constexpr const char* kSongFilterPattern = "*.ovs";
 inline constexpr const char* kSongSuffix = "ovs";
-inline constexpr const char* kSaveFailedMessage = "ファイルを保存できませんでした: ";
+inline constexpr const char* kSaveFailedMessage =
+    QT_TRANSLATE_NOOP("Composer", "ファイルを保存できませんでした: ");
 
 // The Composer's state and rules: the engine behind the Composer window. The
 // window turns its events into these calls and draws from these fields.
