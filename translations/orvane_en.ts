@@ -261,31 +261,31 @@ Do you want to download it now?</translation>
     </message>
     <message>
         <source>1～ : 鍵盤楽器  9～ : 半音階打楽器</source>
-        <translation>1~ Piano  9~ Chromatic Perc.</translation>
+        <translation>1: Piano  9: Chromatic Percussion</translation>
     </message>
     <message>
         <source>16～ : オルガン  25～ : ギター/ベース</source>
-        <translation>16~ Organ  25~ Guitar/Bass</translation>
+        <translation>16: Organ  25: Guitar/Bass</translation>
     </message>
     <message>
         <source>41～ : ストリングス/オーケストラ</source>
-        <translation>41~ Strings/Orchestra</translation>
+        <translation>41: Strings/Orchestra</translation>
     </message>
     <message>
         <source>49～ : アンサンブル 57～ : 金管楽器</source>
-        <translation>49~ Ensemble  57~ Brass</translation>
+        <translation>49: Ensemble  57: Brass</translation>
     </message>
     <message>
         <source>65～ : 木管楽器 81～ : シンセサウンド</source>
-        <translation>65~ Woodwinds  81~ Synth</translation>
+        <translation>65: Woodwinds  81: Synth</translation>
     </message>
     <message>
         <source>105～ : 民族楽器 113～ : 打楽器</source>
-        <translation>105~ Ethnic  113~ Percussive</translation>
+        <translation>105: Ethnic  113: Percussive</translation>
     </message>
     <message>
         <source>121～ : 効果音</source>
-        <translation>121~ Sound Effects</translation>
+        <translation>121: Sound Effects</translation>
     </message>
     <message>
         <source>LOADING...</source>

@@ -1,0 +1,7 @@
+// Texts the translation check must catch: one without a translation, one
+// whose translation lost its placeholder.
+void Texts() {
+    Tr("Fixture", "翻訳のあるテキスト");
+    TrQ("Fixture", "翻訳のないテキスト");
+    Tr("Fixture", "%1に接続中...");
+}
