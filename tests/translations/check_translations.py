@@ -5,8 +5,9 @@
 
 Runs lupdate over the sources named in SOURCES_LIST into a copy of TS_FILE:
 a text the code shows but the .ts lacks comes out unfinished there, a text the
-code no longer has comes out vanished. Also checks the .ts as committed, and
-that each translation keeps the %1, %2, ... of its source text.
+code no longer has comes out vanished. Also checks the .ts as committed, that
+each translation keeps the %1, %2, ... of its source text, and that no tr()
+sits in a class without Q_OBJECT.
 """
 import re
 import shutil
@@ -55,8 +56,13 @@ def main():
         print("lupdate failed")
         return 1
     updated = problems(copy)
+    # tr() of a class without Q_OBJECT looks in the context "QObject" at run
+    # time (the program is built without moc), so its text is never translated.
+    no_moc = [f"tr() in a class without Q_OBJECT, use TrQ: {line.strip()}"
+              for line in (run.stdout + run.stderr).splitlines()
+              if "lacks Q_OBJECT macro" in line]
 
-    found = sorted(set(committed) | set(updated))
+    found = sorted(set(committed) | set(updated) | set(no_moc))
     for line in found:
         print(line)
     if found:

@@ -16,4 +16,11 @@
         <translation>A text no longer in the code</translation>
     </message>
 </context>
+<context>
+    <name>frmExport</name>
+    <message>
+        <source>書き出し</source>
+        <translation>Export</translation>
+    </message>
+</context>
 </TS>
