@@ -46,13 +46,13 @@ float StepLengthFor(int tempo) {
 
 // Clears a flag when the scope ends, however it ends.
 class FlagScope {
-public:
+  public:
     explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
     ~FlagScope() { flag_ = false; }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
-private:
+  private:
     bool& flag_;
 };
 
@@ -219,13 +219,15 @@ void Composer::StopPerformance() {
 // ---- The take --------------------------------------------------------------
 
 std::vector<FileFilter> TakeFileTypes() {
-    return {{kSongFilterDescription, kSongFilterPattern}, MidiFileType(), WavFileType()};
+    return {{Tr("Composer", kSongFilterDescription), kSongFilterPattern},
+            MidiFileType(),
+            WavFileType()};
 }
 
 void Composer::SaveTake() {
     for (;;) {
-        const std::string path =
-            services_.dialogs.saveFile(TakeFileTypes(), "", kSaveTitle, kSongSuffix);
+        const std::string path = services_.dialogs.saveFile(
+            TakeFileTypes(), "", Tr("Composer", kSaveTitle), kSongSuffix);
         if (path.empty() || writeTake(path)) return;
     }
 }
@@ -234,8 +236,8 @@ bool Composer::writeTake(const std::string& path) {
     if (SongFormatOf(path) == SongFormat::SongFile) {
         const std::string error = WriteSongFile(path, take.lines());
         if (error.empty()) return true;
-        services_.dialogs.messageBox(kSaveFailedMessage + path + "\r\n" + error, MessageButtons::Ok,
-                                     MessageIcon::Critical, {});
+        services_.dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + error,
+                                     MessageButtons::Ok, MessageIcon::Critical, {});
         return false;
     }
     const ExportResult result = exportTake(path);
@@ -295,16 +297,27 @@ void Composer::ShowOption() {
 
 void Composer::pressButton(int button) {
     switch (button) {
-        case kStartButton: StartFreeMode(); break;
-        case kRecModeButton: StartRecordMode(); break;
-        case kStopButton: StopPerformance(); break;
-        case kHelpButton: ShowHelp(); break;
-        case kOptionButton: ShowOption(); break;
+        case kStartButton:
+            StartFreeMode();
+            break;
+        case kRecModeButton:
+            StartRecordMode();
+            break;
+        case kStopButton:
+            StopPerformance();
+            break;
+        case kHelpButton:
+            ShowHelp();
+            break;
+        case kOptionButton:
+            ShowOption();
+            break;
         case kMidiResetButton:
             services_.midi.CloseMidiPort(midiPort);
             services_.midi.OpenMidiPort(midiPort, services_.dialogs);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/event_pump.h"
 #include "platform/settings_store.h"
 #include "song/song_export.h"
+#include "platform/translate.h"
 
 namespace orvane {
 
@@ -54,11 +55,14 @@ enum ComposerButton {
 // The button whose band holds the pointer (x > 512, 200 < y < 392), or none.
 int ButtonAt(float x, float y);
 
-inline constexpr const char* kSaveTitle = "ファイルを名前を付けて保存する";
-inline constexpr const char* kSongFilterDescription = "Orvane Songファイル(*.ovs)";
+inline constexpr const char* kSaveTitle =
+    QT_TRANSLATE_NOOP("Composer", "ファイルを名前を付けて保存する");
+inline constexpr const char* kSongFilterDescription =
+    QT_TRANSLATE_NOOP("Composer", "Orvane Songファイル(*.ovs)");
 inline constexpr const char* kSongFilterPattern = "*.ovs";
 inline constexpr const char* kSongSuffix = "ovs";
-inline constexpr const char* kSaveFailedMessage = "ファイルを保存できませんでした: ";
+inline constexpr const char* kSaveFailedMessage =
+    QT_TRANSLATE_NOOP("Composer", "ファイルを保存できませんでした: ");
 
 // The take's save dialog offers the song file first, then the exports.
 std::vector<FileFilter> TakeFileTypes();

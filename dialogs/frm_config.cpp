@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/qt_window.h"
+#include "platform/translate.h"
 
 namespace orvane {
 
@@ -13,11 +14,11 @@ frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, QWidget* paren
     // A dialog with a parent is transient for it, which keeps it off the task bar.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle("Config");
+    setWindowTitle(TrQ("frmConfig", "Config"));
     setFixedSize(462, 115);
     setFont(WindowFont("MS UI Gothic", 9));
 
-    Label1 = new QLabel(QString::fromUtf8("MIDI再生デバイス"), this);
+    Label1 = new QLabel(TrQ("frmConfig", "MIDI再生デバイス"), this);
     Label1->setObjectName("Label1");
     Label1->setGeometry(8, 8, 101, 17);
 
@@ -26,7 +27,7 @@ frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, QWidget* paren
     cmbMidiDevice->setEditable(false);
     cmbMidiDevice->setGeometry(8, 24, 445, 20);
 
-    cmdOK = new QPushButton(QString::fromUtf8("設定"), this);
+    cmdOK = new QPushButton(TrQ("frmConfig", "設定"), this);
     cmdOK->setObjectName("cmdOK");
     cmdOK->setGeometry(170, 76, 121, 29);
     cmdOK->setDefault(true);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/qt_window.h"
+#include "platform/translate.h"
 #include "platform/version.h"
 
 namespace orvane {
@@ -37,34 +38,51 @@ struct LabelSpec {
 
 // lblinfo's text is set at load.
 constexpr LabelSpec kLabels[] = {
-    {"Label1", Look::Title, "操作方法", 4, 4, 221, 29},
-    {"Label2", Look::RedHeading, "作業スペース", 24, 248, 133, 17},
+    {"Label1", Look::Title, QT_TRANSLATE_NOOP("frmHowTo", "操作方法"), 4, 4, 221, 29},
+    {"Label2", Look::RedHeading, QT_TRANSLATE_NOOP("frmHowTo", "作業スペース"), 24, 248, 133, 17},
     {"Label3", Look::Plain,
-     "主旋律及び伴奏を操作します。中心からの距離で音程が変化します。また、中心からの角度によって"
-     "伴奏のコードが変化します。マウスの左ボタンを押している間は主旋律が演奏され、話すと演奏は"
-     "ストップします。青い枠が表示されているコードはコード進行上推奨されるコードです。",
+     QT_TRANSLATE_NOOP(
+         "frmHowTo",
+         "主旋律及び伴奏を操作します。中心からの距離で音程が変化します。"
+         "また、中心からの角度によって伴奏のコードが変化します。"
+         "マウスの左ボタンを押している間は主旋律が演奏され、話すと演奏はストップします。"
+         "青い枠が表示されているコードはコード進行上推奨されるコードです。"),
      16, 268, 285, 61},
-    {"Label4", Look::TealHeading, "コード", 336, 36, 133, 17},
-    {"Label5", Look::FitsText, "現在の伴奏のコードが表示されます。", 340, 52, 175, 12},
-    {"Label6", Look::TealHeading, "テンポ", 336, 72, 133, 17},
+    {"Label4", Look::TealHeading, QT_TRANSLATE_NOOP("frmHowTo", "コード"), 336, 36, 133, 17},
+    {"Label5", Look::FitsText, QT_TRANSLATE_NOOP("frmHowTo", "現在の伴奏のコードが表示されます。"),
+     340, 52, 175, 12},
+    {"Label6", Look::TealHeading, QT_TRANSLATE_NOOP("frmHowTo", "テンポ"), 336, 72, 133, 17},
     {"Label7", Look::Plain,
-     "現在の伴奏のテンポが表示されます。キーボードの↑キー、↓キーで調整できます。", 340, 88, 177,
-     37},
-    {"Label12", Look::TealHeading, "伴奏パターン", 336, 128, 133, 17},
+     QT_TRANSLATE_NOOP(
+         "frmHowTo", "現在の伴奏のテンポが表示されます。キーボードの↑キー、↓キーで調整できます。"),
+     340, 88, 177, 37},
+    {"Label12", Look::TealHeading, QT_TRANSLATE_NOOP("frmHowTo", "伴奏パターン"), 336, 128, 133,
+     17},
     {"Label10", Look::Plain,
-     "現在の伴奏のパターンが表示されます。キーボードの←キー、→キーで変更できます。", 340, 144, 169,
-     41},
-    {"Label13", Look::TealHeading, "カウンター", 336, 188, 133, 17},
-    {"Label14", Look::Plain, "演奏開始からの時間が表示されます。", 340, 204, 169, 25},
-    {"Label8", Look::TealHeading, "演奏開始・演奏終了", 336, 232, 133, 17},
-    {"Label9", Look::Plain, "演奏・録音を開始・終了するためのボタンです。", 340, 248, 165, 29},
-    {"Label16", Look::TealHeading, "OPTION", 336, 280, 133, 17},
-    {"Label15", Look::Plain, "主旋律の楽器を変更できます。", 340, 296, 165, 13},
-    {"Label17", Look::Plain, "キーボードによるショートカット", 8, 344, 321, 13},
+     QT_TRANSLATE_NOOP(
+         "frmHowTo",
+         "現在の伴奏のパターンが表示されます。キーボードの←キー、→キーで変更できます。"),
+     340, 144, 169, 41},
+    {"Label13", Look::TealHeading, QT_TRANSLATE_NOOP("frmHowTo", "カウンター"), 336, 188, 133, 17},
+    {"Label14", Look::Plain, QT_TRANSLATE_NOOP("frmHowTo", "演奏開始からの時間が表示されます。"),
+     340, 204, 169, 25},
+    {"Label8", Look::TealHeading, QT_TRANSLATE_NOOP("frmHowTo", "演奏開始・演奏終了"), 336, 232,
+     133, 17},
+    {"Label9", Look::Plain,
+     QT_TRANSLATE_NOOP("frmHowTo", "演奏・録音を開始・終了するためのボタンです。"), 340, 248, 165,
+     29},
+    {"Label16", Look::TealHeading, QT_TRANSLATE_NOOP("frmHowTo", "OPTION"), 336, 280, 133, 17},
+    {"Label15", Look::Plain, QT_TRANSLATE_NOOP("frmHowTo", "主旋律の楽器を変更できます。"), 340,
+     296, 165, 13},
+    {"Label17", Look::Plain, QT_TRANSLATE_NOOP("frmHowTo", "キーボードによるショートカット"), 8,
+     344, 321, 13},
     {"Label18", Look::Plain,
-     "[F1]...FREE MODEの開始 [F2]...RECORD開始 [F3]...FREE MODE/RECORDの終了", 12, 364, 493, 13},
+     QT_TRANSLATE_NOOP("frmHowTo",
+                       "[F1]...FREE MODEの開始 [F2]...RECORD開始 [F3]...FREE MODE/RECORDの終了"),
+     12, 364, 493, 13},
     {"lblinfo", Look::Plain, "", 8, 392, 305, 17},
-    {"Label11", Look::Plain, "For More Information", 8, 408, 305, 17},
+    {"Label11", Look::Plain, QT_TRANSLATE_NOOP("frmHowTo", "For More Information"), 8, 408, 305,
+     17},
 };
 
 struct LineSpec {
@@ -148,7 +166,7 @@ frmHowTo::frmHowTo(const QString& homePage, const QImage& composerFrame, QWidget
     // A dialog with a parent is transient for it, which keeps it off the task bar.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QString::fromUtf8("操作方法"));
+    setWindowTitle(TrQ("frmHowTo", "操作方法"));
     setFixedSize(kWidth, kHeight);
     setFont(WindowFont(kFont, 9));
 
@@ -197,7 +215,7 @@ void frmHowTo::paintMarks() {
 
 void frmHowTo::addLabels(const QString& homePage) {
     for (const LabelSpec& spec : kLabels) {
-        const QString text = QString::fromUtf8(spec.text);
+        const QString text = TrQ("frmHowTo", spec.text);
         QLabel* label =
             spec.look == Look::Plain ? new WrappedLabel(text, this) : new QLabel(text, this);
         label->setObjectName(spec.name);

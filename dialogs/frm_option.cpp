@@ -7,6 +7,7 @@
 #include "dialogs/instrument_names.h"
 #include "dialogs/sound_settings.h"
 #include "platform/qt_window.h"
+#include "platform/translate.h"
 
 namespace orvane {
 namespace {
@@ -35,21 +36,21 @@ void DrawOptionFrame(Surface& s) {
     s.box(0, 0, 319, 239, kBlack);
     s.box(1, 1, 318, 238, kGrey);
     s.setForeColor(kBlack);
-    printAt(s, 20, 40, "主旋律の楽器");
-    printAt(s, 20, 176, "モード");
+    printAt(s, 20, 40, Tr("frmOption", "主旋律の楽器").c_str());
+    printAt(s, 20, 176, Tr("frmOption", "モード").c_str());
     s.filledBox(108, 60, 300, 158, kLegendBack);
     static const char* const legend[] = {
-        "1～ : 鍵盤楽器  9～ : 半音階打楽器",
-        "16～ : オルガン  25～ : ギター/ベース",
-        "41～ : ストリングス/オーケストラ",
-        "49～ : アンサンブル 57～ : 金管楽器",
-        "65～ : 木管楽器 81～ : シンセサウンド",
-        "105～ : 民族楽器 113～ : 打楽器",
-        "121～ : 効果音",
+        QT_TRANSLATE_NOOP("frmOption", "1～ : 鍵盤楽器  9～ : 半音階打楽器"),
+        QT_TRANSLATE_NOOP("frmOption", "16～ : オルガン  25～ : ギター/ベース"),
+        QT_TRANSLATE_NOOP("frmOption", "41～ : ストリングス/オーケストラ"),
+        QT_TRANSLATE_NOOP("frmOption", "49～ : アンサンブル 57～ : 金管楽器"),
+        QT_TRANSLATE_NOOP("frmOption", "65～ : 木管楽器 81～ : シンセサウンド"),
+        QT_TRANSLATE_NOOP("frmOption", "105～ : 民族楽器 113～ : 打楽器"),
+        QT_TRANSLATE_NOOP("frmOption", "121～ : 効果音"),
     };
     int y = 60;
     for (const char* line : legend) {
-        printAt(s, 108, y, line);
+        printAt(s, 108, y, Tr("frmOption", line).c_str());
         y += 14;
     }
 }
@@ -57,14 +58,15 @@ void DrawOptionFrame(Surface& s) {
 void DrawLoadingBar(Surface& s, int n) {
     s.filledBox(2, 2, 2 + 315.0 * n / 127.0, 20, kTitleBar);
     s.setForeColor(kWhite);
-    printAt(s, 6, 6, "LOADING...");
+    printAt(s, 6, 6, Tr("frmOption", "LOADING...").c_str());
 }
 
 void DrawOptionTitle(Surface& s) {
     s.filledBox(2, 2, 317, 20, kTitleBar);
     s.setForeColor(kWhite);
-    printAt(s, 6, 6, "OPTION");
-    printAt(s, 7, 6, "OPTION");  // printed twice, a pixel apart, to thicken it
+    const std::string title = Tr("frmOption", "OPTION");
+    printAt(s, 6, 6, title.c_str());
+    printAt(s, 7, 6, title.c_str());  // printed twice, a pixel apart, to thicken it
 }
 
 frmOption::frmOption(OptionChoice current, OptionServices services, QWidget* parent)
@@ -81,12 +83,12 @@ frmOption::frmOption(OptionChoice current, OptionServices services, QWidget* par
     cmbMode = new QComboBox(this);
     cmbMode->setObjectName("cmbMode");
     cmbMode->setGeometry(108, 176, 193, 20);
-    cmdSetupSND = new QPushButton(QString::fromUtf8("Soundのセットアップ"), this);
+    cmdSetupSND = new QPushButton(TrQ("frmOption", "Soundのセットアップ"), this);
     cmdSetupSND->setObjectName("cmdSetupSND");
     cmdSetupSND->setGeometry(16, 208, 193, 25);
     // Enter must not start another program by surprise.
     cmdSetupSND->setAutoDefault(false);
-    cmdOK = new QPushButton("OK", this);
+    cmdOK = new QPushButton(TrQ("frmOption", "OK"), this);
     cmdOK->setObjectName("cmdOK");
     cmdOK->setGeometry(212, 208, 101, 25);
     connect(cmdOK, &QPushButton::clicked, this, [this] { handBack(); });
@@ -107,8 +109,8 @@ void frmOption::load() {
     }
     DrawOptionTitle(surface_);
     selectIfListed(*cmbInst, choice_.MelodyInst);
-    cmbMode->addItems({QString::fromUtf8("スタンダード"), QString::fromUtf8("ロック"),
-                       QString::fromUtf8("ジャズ")});
+    cmbMode->addItems(
+        {TrQ("frmOption", "スタンダード"), TrQ("frmOption", "ロック"), TrQ("frmOption", "ジャズ")});
     selectIfListed(*cmbMode, choice_.ScaleName);
 
     const std::string problem = InstrumentNamesProblem(read, path);

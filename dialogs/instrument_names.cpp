@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "platform/translate.h"
+
 namespace orvane {
 
 InstrumentNames ReadInstrumentNames(const std::string& path) {
@@ -18,20 +20,27 @@ InstrumentNames ReadInstrumentNames(const std::string& path) {
         }
     }
     for (int n = read.namesRead; n < kProgramCount; ++n) {
-        read.names.push_back("Program " + std::to_string(n));
+        read.names.push_back(TrQ("InstrumentNames", "Program %1").arg(n).toStdString());
     }
     return read;
 }
 
 std::string InstrumentNamesProblem(const InstrumentNames& read, const std::string& path) {
     if (!read.fileRead) {
-        return "楽器名のファイルが見つかりません。\r\n" + path +
-               "\r\n楽器名の代わりにプログラム番号を表示します。";
+        return TrQ("InstrumentNames",
+                   "楽器名のファイルが見つかりません。\r\n"
+                   "%1\r\n"
+                   "楽器名の代わりにプログラム番号を表示します。")
+            .arg(QString::fromStdString(path))
+            .toStdString();
     }
     if (read.namesRead < kProgramCount) {
-        return "楽器名のファイルに楽器名が " + std::to_string(read.namesRead) +
-               " 個しかありません (" + std::to_string(kProgramCount) + " 個必要です)。\r\n" + path +
-               "\r\n足りない楽器名の代わりにプログラム番号を表示します。";
+        return TrQ("InstrumentNames",
+                   "楽器名のファイルに楽器名が %1 個しかありません (%2 個必要です)。\r\n%3\r\n"
+                   "足りない楽器名の代わりにプログラム番号を表示します。")
+            .arg(QString::number(read.namesRead), QString::number(kProgramCount),
+                 QString::fromStdString(path))
+            .toStdString();
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "dialogs/sound_settings.h"
 
+#include "platform/translate.h"
+
 namespace orvane {
 
 const std::vector<SoundSettingsProgram>& SoundSettingsPrograms() {
@@ -35,14 +37,16 @@ bool StartSoundSettings(Shell& shell, Dialogs& dialogs) {
         failed += (failed.empty() ? "" : ", ") + p.program;
     }
     if (failed.empty()) {
-        dialogs.messageBox(
-            "サウンドの設定を開くプログラムがインストールされていません。\r\n"
-            "次のどれかをインストールしてください:\r\n" +
-                programList(),
-            MessageButtons::Ok, MessageIcon::Information, {});
+        dialogs.messageBox(Tr("SoundSettings",
+                              "サウンドの設定を開くプログラムがインストールされていません。\r\n"
+                              "次のどれかをインストールしてください:\r\n") +
+                               programList(),
+                           MessageButtons::Ok, MessageIcon::Information, {});
     } else {
-        dialogs.messageBox("サウンドの設定を開くプログラムを起動できませんでした:\r\n" + failed,
-                           MessageButtons::Ok, MessageIcon::Critical, {});
+        dialogs.messageBox(
+            Tr("SoundSettings", "サウンドの設定を開くプログラムを起動できませんでした:\r\n") +
+                failed,
+            MessageButtons::Ok, MessageIcon::Critical, {});
     }
     return false;
 }

@@ -28,7 +28,7 @@ bool modMidiControl::OpenMidiPort(MidiPort& port, Dialogs& dialogs) {
     port.output_.reset();
     port.output_ = system_.open(device);
     if (!port.output_) {
-        dialogs.message(kOpenFailedMessage);
+        dialogs.message(Tr("modMidiControl", kOpenFailedMessage));
         midiIsOpen_ = false;
         return false;
     }

@@ -7,6 +7,7 @@
 #include "midi/midi_output.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
+#include "platform/translate.h"
 
 namespace orvane {
 
@@ -46,7 +47,8 @@ private:
 // flag, MidiIsOpen, that all windows share.
 class modMidiControl {
 public:
-    static constexpr const char* kOpenFailedMessage = "MIDIデバイスオープンに失敗しました";
+    static constexpr const char* kOpenFailedMessage =
+        QT_TRANSLATE_NOOP("modMidiControl", "MIDIデバイスオープンに失敗しました");
 
     modMidiControl(MidiSystem& system, SettingsStore& settings);
 

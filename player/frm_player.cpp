@@ -58,9 +58,9 @@ frmPlayer::frmPlayer(AppServices& app, QWidget* parent)
     picMain_ = new PictureBox(player_->picture(), this);
     picMain_->setObjectName("picMain");
     picMain_->setGeometry(4, 4, PlayerDisplay::kWidth, PlayerDisplay::kHeight);
-    cmdOPEN_ = makeButton("cmdOPEN", "ファイルを開く", 4);
-    cmdPlay_ = makeButton("cmdPlay", "再生", 116);
-    cmdSTOP_ = makeButton("cmdSTOP", "停止", 228);
+    cmdOPEN_ = makeButton("cmdOPEN", QT_TRANSLATE_NOOP("frmPlayer", "ファイルを開く"), 4);
+    cmdPlay_ = makeButton("cmdPlay", QT_TRANSLATE_NOOP("frmPlayer", "再生"), 116);
+    cmdSTOP_ = makeButton("cmdSTOP", QT_TRANSLATE_NOOP("frmPlayer", "停止"), 228);
     connect(cmdOPEN_, &QPushButton::clicked, this, [this] { player_->OpenClicked(); });
     connect(cmdPlay_, &QPushButton::clicked, this, [this] { playClicked(); });
     connect(cmdSTOP_, &QPushButton::clicked, this, [this] { player_->StopClicked(); });
@@ -101,7 +101,7 @@ void frmPlayer::exportSong() {
 frmPlayer::~frmPlayer() = default;
 
 QPushButton* frmPlayer::makeButton(const char* name, const char* caption, int x) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), this);
+    auto* button = new QPushButton(TrQ("frmPlayer", caption), this);
     button->setObjectName(name);
     button->setGeometry(x, kButtonY, kButtonWidth, kButtonHeight);
     QFont font(MapFontFamily("MS UI Gothic"));

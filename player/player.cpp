@@ -18,7 +18,8 @@ void Player::OpenClicked() {
     // in under it would be played from the middle.
     if (playing_) return;
     const std::string path = modCMOpen::ShowOpenDialog(
-        services_.dialogs, FileFilter{"OVS File(*.ovs)", "*.ovs"}, "", kOpenTitle);
+        services_.dialogs, FileFilter{Tr("Player", "OVS File(*.ovs)"), "*.ovs"}, "",
+        Tr("Player", kOpenTitle));
     if (path.empty()) return;
     LoadSong(path);
 }
@@ -49,7 +50,7 @@ void Player::PlayClicked() {
         PlayElapsed = elapsed;
         DrawPlayerDisplay();
     };
-    PlayerStatus = "Playing";
+    PlayerStatus = Tr("Player", "Playing");
     playing_ = true;
     const PlaybackLoop::Ending ending = loop.Run();
     playing_ = false;
@@ -65,7 +66,7 @@ void Player::StopClicked() {
 
 void Player::StopHandling() {
     setButtons({.open = true, .play = true, .stop = false});
-    PlayerStatus = "Stop";
+    PlayerStatus = Tr("Player", "Stop");
     StopPressed = true;
     DrawPlayerDisplay();
 }
@@ -89,16 +90,20 @@ void Player::setButtons(PlayerButtons b) {
 }
 
 std::string LeftOutLinesMessage(const LeftOutLines& rejected) {
-    std::string text = "読み込めなかった行があります: " + std::to_string(rejected.size()) +
-                       " 行 (最初は " + std::to_string(rejected.front().lineNumber) + " 行目)";
+    std::string text = TrQ("Player", "読み込めなかった行があります: %1 行 (最初は %2 行目)")
+                           .arg(rejected.size())
+                           .arg(rejected.front().lineNumber)
+                           .toStdString();
     if (rejected.back().fault == LineFault::TableFull) {
-        text += "\r\n1 曲に入るのは " + std::to_string(EventTable::kCapacity) + " イベントまでです";
+        text += "\r\n" + TrQ("Player", "1 曲に入るのは %1 イベントまでです")
+                             .arg(EventTable::kCapacity)
+                             .toStdString();
     }
     return text;
 }
 
 std::string UnreadableSongMessage(const std::string& path, const std::string& reason) {
-    return "ファイルを読み込めませんでした\r\n" + path + "\r\n" + reason;
+    return Tr("Player", "ファイルを読み込めませんでした") + "\r\n" + path + "\r\n" + reason;
 }
 
 }  // namespace orvane

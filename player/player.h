@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
+#include "platform/translate.h"
 #include "player/event_sender.h"
 #include "player/event_table.h"
 #include "player/player_display.h"
@@ -37,7 +38,7 @@ struct PlayerButtons {
 class Player {
 public:
     static constexpr const char* kTitle = "Orvane Player";
-    static constexpr const char* kOpenTitle = "ファイルを開く";
+    static constexpr const char* kOpenTitle = QT_TRANSLATE_NOOP("Player", "ファイルを開く");
 
     explicit Player(PlayerServices services);
     Player(const Player&) = delete;

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
     g++ make cmake pkg-config ca-certificates
-    qt6-base-dev libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev
+    qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev
     libsndfile1-dev
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )

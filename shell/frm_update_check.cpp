@@ -12,12 +12,12 @@ frmUpdateCheck::frmUpdateCheck(Http& http, Shell& shell, UpdateServer server, Di
     check_ = std::make_unique<UpdateCheck>(
         static_cast<UpdateCheckHost&>(*this),
         UpdateCheckServices{http, dialogs ? *dialogs : ownDialogs_, shell}, std::move(server));
-    setWindowTitle("Update Checker");
+    setWindowTitle(TrQ("frmUpdateCheck", "Update Checker"));
     // A tool window stays out of the task bar.
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(312, 35);
-    lblMessage = new QLabel(QString::fromUtf8(UpdateCheck::kFirstText), this);
+    lblMessage = new QLabel(TrQ("UpdateCheck", UpdateCheck::kFirstText), this);
     lblMessage->setObjectName("lblMessage");
     lblMessage->setGeometry(8, 8, 293, 17);
     CentreOnScreen(*this);

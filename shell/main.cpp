@@ -10,6 +10,7 @@
 #include "platform/http.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_shell.h"
+#include "platform/translations.h"
 #include "player/frm_player.h"
 #include "settings/ini_settings_store.h"
 #include "shell/frm_menu.h"
@@ -34,6 +35,7 @@ bool AnyWindowShown() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    orvane::InstallTranslators(app);
     QApplication::setApplicationName("Orvane");
     QIcon icon(":/orvane/icon.png");
     icon.addFile(":/orvane/icon32.png");

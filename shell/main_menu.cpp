@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/maker.h"
+#include "platform/translate.h"
 #include "platform/version.h"
 #include "shell/mod_execute.h"
 
@@ -73,10 +74,11 @@ std::string BuildText() {
 }
 
 std::string VersionBoxText() {
-    return VersionLabel() +
-           "\r\nベータ版につき、使用できない機能、エラーがありますので、"
-           "あらかじめご了承ください。\r\n\r\nURL:" +
-           MakerHomePage();
+    return VersionLabel() + "\r\n" +
+           Tr("MainMenu",
+              "ベータ版につき、使用できない機能、エラーがありますので、あらかじめご了承ください"
+              "。") +
+           "\r\n\r\nURL:" + MakerHomePage();
 }
 
 MainMenu::MainMenu(MenuHost& host, MenuServices services)
@@ -124,12 +126,12 @@ void MainMenu::runFrameLoop(double deadline) {
 
 void MainMenu::FillItems() {
     itemLabel_ = {"Orvane Main Menu", "Composer", "Player", "Config", "Version", "Website"};
-    itemDescription_ = {"上のメニューからアイコンを選んでください",
-                        "新しい曲の作曲を行います",
-                        "作曲した曲を再生します",
-                        "プログラムの設定を行います",
-                        "ソフトの情報を表示します",
-                        "Veltrano Homepageを表示します"};
+    itemDescription_ = {Tr("MainMenu", "上のメニューからアイコンを選んでください"),
+                        Tr("MainMenu", "新しい曲の作曲を行います"),
+                        Tr("MainMenu", "作曲した曲を再生します"),
+                        Tr("MainMenu", "プログラムの設定を行います"),
+                        Tr("MainMenu", "ソフトの情報を表示します"),
+                        Tr("MainMenu", "Veltrano Homepageを表示します")};
     for (int i = 0; i < kMenuItemCount; ++i) {
         // The width cut into six equal spans.
         IconX[i] = static_cast<int>(std::lrint(kMenuWidth / 6.0 * (i + 1)));

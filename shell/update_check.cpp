@@ -149,23 +149,26 @@ void UpdateCheck::setTimeouts(long connectSeconds, long totalSeconds) {
 }
 
 std::string UpdateCheck::fetch() {
-    host_.setMessage(kPreparingText);
+    host_.setMessage(Tr("UpdateCheck", kPreparingText));
     HttpRequest request;
     request.url = server_.versionUrl;
     request.userAgent = kUserAgent;
     request.connectTimeoutSeconds = connectTimeout_;
     request.totalTimeoutSeconds = totalTimeout_;
     request.maxBodyBytes = kMaxBodyBytes;
-    host_.setMessage(server_.name + kConnectingSuffix);
+    host_.setMessage(TrQ("UpdateCheck", kConnectingText)
+                         .arg(QString::fromStdString(server_.name))
+                         .toStdString());
     // The status is not looked at, and a transfer cut short keeps what
     // arrived: whatever body came is read as the version file.
     HttpResponse response = services_.http.get(request);
-    host_.setMessage(kCheckingText);
+    host_.setMessage(Tr("UpdateCheck", kCheckingText));
     return std::move(response.body);
 }
 
 void UpdateCheck::failed() {
-    services_.dialogs.messageBox(kFailedText, MessageButtons::Ok, MessageIcon::Information, {});
+    services_.dialogs.messageBox(Tr("UpdateCheck", kFailedText), MessageButtons::Ok,
+                                 MessageIcon::Information, {});
     host_.closeWindow();
 }
 
@@ -173,7 +176,7 @@ UpdateOutcome UpdateCheck::CheckUpdate() {
     try {
         host_.showWindow();
         const std::string body = fetch();
-        host_.setMessage(kDownloadedText);
+        host_.setMessage(Tr("UpdateCheck", kDownloadedText));
         const std::optional<float> offered = OfferedVersion(body);
         if (!offered) {
             failed();
@@ -181,13 +184,14 @@ UpdateOutcome UpdateCheck::CheckUpdate() {
         }
         if (*offered > ProgramVersionValue()) {
             const MessageResult answer = services_.dialogs.messageBox(
-                kQuestionText, MessageButtons::YesNo, MessageIcon::None, kQuestionTitle);
+                Tr("UpdateCheck", kQuestionText), MessageButtons::YesNo, MessageIcon::None,
+                Tr("UpdateCheck", kQuestionTitle));
             if (answer == MessageResult::Yes) {
                 ShellOpen(services_.shell, DownloadPage());
                 return UpdateOutcome::EndProgram;
             }
         } else {
-            host_.setMessage(kNoNewerText);
+            host_.setMessage(Tr("UpdateCheck", kNoNewerText));
         }
         host_.closeWindow();
     } catch (const std::exception&) {

@@ -10,6 +10,7 @@
 #include "platform/http.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
+#include "platform/translate.h"
 
 namespace orvane {
 
@@ -73,16 +74,24 @@ struct UpdateCheckServices {
 class UpdateCheck {
   public:
     static constexpr const char* kUserAgent = "QuenlyUpdate";
-    static constexpr const char* kFirstText = "最新版のプログラムがないか調べています...";
-    static constexpr const char* kPreparingText = "インターネット接続の準備をしています...";
-    static constexpr const char* kConnectingSuffix = "に接続中...";
-    static constexpr const char* kCheckingText = "最新版をチェックしています...";
-    static constexpr const char* kDownloadedText = "ダウンロード完了...";
-    static constexpr const char* kNoNewerText = "利用可能な最新版はありません.";
-    static constexpr const char* kFailedText = "アップデートチェックに失敗しました";
-    static constexpr const char* kQuestionText =
-        "新しいバージョンのOrvaneを利用できます。\r\n今すぐダウンロードしますか？";
-    static constexpr const char* kQuestionTitle = "アップデート";
+    static constexpr const char* kFirstText =
+        QT_TRANSLATE_NOOP("UpdateCheck", "最新版のプログラムがないか調べています...");
+    static constexpr const char* kPreparingText =
+        QT_TRANSLATE_NOOP("UpdateCheck", "インターネット接続の準備をしています...");
+    // %1 is the server's name.
+    static constexpr const char* kConnectingText =
+        QT_TRANSLATE_NOOP("UpdateCheck", "%1に接続中...");
+    static constexpr const char* kCheckingText =
+        QT_TRANSLATE_NOOP("UpdateCheck", "最新版をチェックしています...");
+    static constexpr const char* kDownloadedText =
+        QT_TRANSLATE_NOOP("UpdateCheck", "ダウンロード完了...");
+    static constexpr const char* kNoNewerText =
+        QT_TRANSLATE_NOOP("UpdateCheck", "利用可能な最新版はありません.");
+    static constexpr const char* kFailedText =
+        QT_TRANSLATE_NOOP("UpdateCheck", "アップデートチェックに失敗しました");
+    static constexpr const char* kQuestionText = QT_TRANSLATE_NOOP(
+        "UpdateCheck", "新しいバージョンのOrvaneを利用できます。\r\n今すぐダウンロードしますか？");
+    static constexpr const char* kQuestionTitle = QT_TRANSLATE_NOOP("UpdateCheck", "アップデート");
 
     UpdateCheck(UpdateCheckHost& host, UpdateCheckServices services, UpdateServer server);
 

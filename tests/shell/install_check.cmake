@@ -13,7 +13,7 @@ endif()
 
 set(expected bin/orvane share/applications/orvane.desktop
     share/icons/hicolor/32x32/apps/orvane.png share/icons/hicolor/64x64/apps/orvane.png
-    share/orvane/bg.bmp share/orvane/ovd001.dat)
+    share/orvane/bg.bmp share/orvane/ovd001.dat share/orvane/translations/orvane_en.qm)
 foreach(kind d a b)
     foreach(n 0 1 2 3 4)
         list(APPEND expected share/orvane/${kind}${n}.txt)

@@ -1,0 +1,348 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Composer</name>
+    <message>
+        <source>ファイルを名前を付けて保存する</source>
+        <translation>Save Song As</translation>
+    </message>
+    <message>
+        <source>Orvane Songファイル(*.ovs)</source>
+        <translation>Orvane Song (*.ovs)</translation>
+    </message>
+    <message>
+        <source>ファイルを保存できませんでした: </source>
+        <translation>Could not save the file: </translation>
+    </message>
+</context>
+<context>
+    <name>InstrumentNames</name>
+    <message>
+        <source>Program %1</source>
+        <translation>Program %1</translation>
+    </message>
+    <message>
+        <source>楽器名のファイルが見つかりません。<byte value="xd"/>
+%1<byte value="xd"/>
+楽器名の代わりにプログラム番号を表示します。</source>
+        <translation>The file of instrument names was not found.<byte value="xd"/>
+%1<byte value="xd"/>
+Program numbers are shown in place of the names.</translation>
+    </message>
+    <message>
+        <source>楽器名のファイルに楽器名が %1 個しかありません (%2 個必要です)。<byte value="xd"/>
+%3<byte value="xd"/>
+足りない楽器名の代わりにプログラム番号を表示します。</source>
+        <translation>The file of instrument names holds only %1 names (%2 are needed).<byte value="xd"/>
+%3<byte value="xd"/>
+Program numbers are shown in place of the missing names.</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>ベータ版につき、使用できない機能、エラーがありますので、あらかじめご了承ください。</source>
+        <translation>This is a beta version: some features may not work yet, and errors may occur. Thank you for your understanding.</translation>
+    </message>
+    <message>
+        <source>上のメニューからアイコンを選んでください</source>
+        <translation>Choose an icon from the menu above</translation>
+    </message>
+    <message>
+        <source>新しい曲の作曲を行います</source>
+        <translation>Compose a new song</translation>
+    </message>
+    <message>
+        <source>作曲した曲を再生します</source>
+        <translation>Play back the songs you have composed</translation>
+    </message>
+    <message>
+        <source>プログラムの設定を行います</source>
+        <translation>Change the program&apos;s settings</translation>
+    </message>
+    <message>
+        <source>ソフトの情報を表示します</source>
+        <translation>Show information about this program</translation>
+    </message>
+    <message>
+        <source>Veltrano Homepageを表示します</source>
+        <translation>Visit the Veltrano Homepage</translation>
+    </message>
+</context>
+<context>
+    <name>Player</name>
+    <message>
+        <source>OVS File(*.ovs)</source>
+        <translation>OVS File (*.ovs)</translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation>Playing</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>読み込めなかった行があります: %1 行 (最初は %2 行目)</source>
+        <translation>Lines that could not be read: %1 (the first is line %2)</translation>
+    </message>
+    <message>
+        <source>1 曲に入るのは %1 イベントまでです</source>
+        <translation>A song holds at most %1 events</translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めませんでした</source>
+        <translation>Could not read the file</translation>
+    </message>
+    <message>
+        <source>ファイルを開く</source>
+        <translation>Open Song</translation>
+    </message>
+</context>
+<context>
+    <name>SoundSettings</name>
+    <message>
+        <source>サウンドの設定を開くプログラムがインストールされていません。<byte value="xd"/>
+次のどれかをインストールしてください:<byte value="xd"/>
+</source>
+        <translation>No program for the sound settings is installed.<byte value="xd"/>
+Please install one of these:<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>サウンドの設定を開くプログラムを起動できませんでした:<byte value="xd"/>
+</source>
+        <translation>Could not start the sound settings:<byte value="xd"/>
+</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>最新版のプログラムがないか調べています...</source>
+        <translation>Looking for a newer version...</translation>
+    </message>
+    <message>
+        <source>インターネット接続の準備をしています...</source>
+        <translation>Preparing the Internet connection...</translation>
+    </message>
+    <message>
+        <source>%1に接続中...</source>
+        <translation>Connecting to %1...</translation>
+    </message>
+    <message>
+        <source>最新版をチェックしています...</source>
+        <translation>Checking for the latest version...</translation>
+    </message>
+    <message>
+        <source>ダウンロード完了...</source>
+        <translation>Download complete...</translation>
+    </message>
+    <message>
+        <source>利用可能な最新版はありません.</source>
+        <translation>No newer version is available.</translation>
+    </message>
+    <message>
+        <source>アップデートチェックに失敗しました</source>
+        <translation>The update check failed.</translation>
+    </message>
+    <message>
+        <source>新しいバージョンのOrvaneを利用できます。<byte value="xd"/>
+今すぐダウンロードしますか？</source>
+        <translation>A new version of Orvane is available.<byte value="xd"/>
+Do you want to download it now?</translation>
+    </message>
+    <message>
+        <source>アップデート</source>
+        <translation>Update</translation>
+    </message>
+</context>
+<context>
+    <name>frmConfig</name>
+    <message>
+        <source>Config</source>
+        <translation>Config</translation>
+    </message>
+    <message>
+        <source>MIDI再生デバイス</source>
+        <translation>MIDI Output</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>frmHowTo</name>
+    <message>
+        <source>操作方法</source>
+        <translation>How to Play</translation>
+    </message>
+    <message>
+        <source>作業スペース</source>
+        <translation>Play Area</translation>
+    </message>
+    <message>
+        <source>主旋律及び伴奏を操作します。中心からの距離で音程が変化します。また、中心からの角度によって伴奏のコードが変化します。マウスの左ボタンを押している間は主旋律が演奏され、話すと演奏はストップします。青い枠が表示されているコードはコード進行上推奨されるコードです。</source>
+        <translation>Play the melody and steer the accompaniment. The distance from the centre sets the pitch, the direction the chord. Hold the left button to sound the melody; release it to stop. Chords framed in blue are the recommended next chords.</translation>
+    </message>
+    <message>
+        <source>コード</source>
+        <translation>Chord</translation>
+    </message>
+    <message>
+        <source>現在の伴奏のコードが表示されます。</source>
+        <translation>Shows the chord now playing.</translation>
+    </message>
+    <message>
+        <source>テンポ</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>現在の伴奏のテンポが表示されます。キーボードの↑キー、↓キーで調整できます。</source>
+        <translation>Shows the tempo. Adjust it with the ↑ and ↓ keys.</translation>
+    </message>
+    <message>
+        <source>伴奏パターン</source>
+        <translation>Pattern</translation>
+    </message>
+    <message>
+        <source>現在の伴奏のパターンが表示されます。キーボードの←キー、→キーで変更できます。</source>
+        <translation>Shows the accompaniment&apos;s pattern. Change it with the ← and → keys.</translation>
+    </message>
+    <message>
+        <source>カウンター</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>演奏開始からの時間が表示されます。</source>
+        <translation>Shows the time since you started playing.</translation>
+    </message>
+    <message>
+        <source>演奏開始・演奏終了</source>
+        <translation>Start / Stop</translation>
+    </message>
+    <message>
+        <source>演奏・録音を開始・終了するためのボタンです。</source>
+        <translation>Start and stop playing and recording.</translation>
+    </message>
+    <message>
+        <source>OPTION</source>
+        <translation>OPTION</translation>
+    </message>
+    <message>
+        <source>主旋律の楽器を変更できます。</source>
+        <translation>Sets the melody instrument.</translation>
+    </message>
+    <message>
+        <source>キーボードによるショートカット</source>
+        <translation>Keyboard Shortcuts</translation>
+    </message>
+    <message>
+        <source>[F1]...FREE MODEの開始 [F2]...RECORD開始 [F3]...FREE MODE/RECORDの終了</source>
+        <translation>[F1]...Start FREE MODE  [F2]...Start RECORD  [F3]...Stop FREE MODE/RECORD</translation>
+    </message>
+    <message>
+        <source>For More Information</source>
+        <translation>For More Information</translation>
+    </message>
+</context>
+<context>
+    <name>frmOption</name>
+    <message>
+        <source>主旋律の楽器</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>モード</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>1～ : 鍵盤楽器  9～ : 半音階打楽器</source>
+        <translation>1: Piano  9: Chromatic Percussion</translation>
+    </message>
+    <message>
+        <source>16～ : オルガン  25～ : ギター/ベース</source>
+        <translation>16: Organ  25: Guitar/Bass</translation>
+    </message>
+    <message>
+        <source>41～ : ストリングス/オーケストラ</source>
+        <translation>41: Strings/Orchestra</translation>
+    </message>
+    <message>
+        <source>49～ : アンサンブル 57～ : 金管楽器</source>
+        <translation>49: Ensemble  57: Brass</translation>
+    </message>
+    <message>
+        <source>65～ : 木管楽器 81～ : シンセサウンド</source>
+        <translation>65: Woodwinds  81: Synth</translation>
+    </message>
+    <message>
+        <source>105～ : 民族楽器 113～ : 打楽器</source>
+        <translation>105: Ethnic  113: Percussive</translation>
+    </message>
+    <message>
+        <source>121～ : 効果音</source>
+        <translation>121: Sound Effects</translation>
+    </message>
+    <message>
+        <source>LOADING...</source>
+        <translation>LOADING...</translation>
+    </message>
+    <message>
+        <source>Soundのセットアップ</source>
+        <translation>Sound Settings</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>スタンダード</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>ロック</source>
+        <translation>Rock</translation>
+    </message>
+    <message>
+        <source>ジャズ</source>
+        <translation>Jazz</translation>
+    </message>
+    <message>
+        <source>OPTION</source>
+        <translation>OPTION</translation>
+    </message>
+</context>
+<context>
+    <name>frmPlayer</name>
+    <message>
+        <source>ファイルを開く</source>
+        <translation>Open Song</translation>
+    </message>
+    <message>
+        <source>再生</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>frmUpdateCheck</name>
+    <message>
+        <source>Update Checker</source>
+        <translation>Update Checker</translation>
+    </message>
+</context>
+<context>
+    <name>modMidiControl</name>
+    <message>
+        <source>MIDIデバイスオープンに失敗しました</source>
+        <translation>Could not open the MIDI device.</translation>
+    </message>
+</context>
+</TS>
