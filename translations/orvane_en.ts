@@ -102,6 +102,37 @@ Program numbers are shown in place of the missing names.</translation>
     </message>
 </context>
 <context>
+    <name>SongExport</name>
+    <message>
+        <source>WAVファイルに書き出しています…</source>
+        <translation>Writing the WAV file…</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Standard MIDI File (*.mid)</source>
+        <translation>Standard MIDI File (*.mid)</translation>
+    </message>
+    <message>
+        <source>WAV audio (*.wav)</source>
+        <translation>WAV audio (*.wav)</translation>
+    </message>
+    <message>
+        <source>曲が長すぎるため、WAVファイルに書き出せません: </source>
+        <translation>The song is too long for a WAV file: </translation>
+    </message>
+    <message>
+        <source>SoundFontを読み込めないため、WAVファイルに書き出せません: </source>
+        <translation>Could not write the WAV file: the SoundFont cannot be loaded: </translation>
+    </message>
+    <message>
+        <source>ファイルを保存できませんでした: </source>
+        <translation>Could not save the file: </translation>
+    </message>
+</context>
+<context>
     <name>SoundSettings</name>
     <message>
         <source>サウンドの設定を開くプログラムがインストールされていません。<byte value="xd"/>
@@ -329,6 +360,14 @@ Do you want to download it now?</translation>
     <message>
         <source>停止</source>
         <translation>Stop</translation>
+    </message>
+    <message>
+        <source>MIDI/WAVファイルに書き出す…</source>
+        <translation>Export as MIDI/WAV…</translation>
+    </message>
+    <message>
+        <source>曲を書き出す</source>
+        <translation>Export Song</translation>
     </message>
 </context>
 <context>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dialogs/frm_option.h"
-#include "shell/frm_how_to.h"
+#include "dialogs/frm_how_to.h"
 #include "shell/frm_update_check.h"
 #include "tests/composer/composer_rig.h"
 
