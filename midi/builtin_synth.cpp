@@ -80,10 +80,12 @@ bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
 
 bool BuiltinSynth::startAudio(const std::string& driver, const std::string& file) {
     if (!loaded()) return false;
-    if (driver_) {
-        ++users_;
-        return true;
-    }
+    if (!driver_ && !createDriver(driver, file)) return false;
+    ++users_;
+    return true;
+}
+
+bool BuiltinSynth::createDriver(const std::string& driver, const std::string& file) {
     std::vector<std::string> drivers;
     if (driver.empty()) {
         drivers = {"pulseaudio", "alsa"};
@@ -101,16 +103,17 @@ bool BuiltinSynth::startAudio(const std::string& driver, const std::string& file
     for (const auto& name : drivers) {
         fluid_settings_setstr(settings_, "audio.driver", name.c_str());
         driver_ = new_fluid_audio_driver(settings_, synth_);
-        if (driver_) break;
+        // A new "file" driver starts its file afresh: it records the whole
+        // run instead, and finishes the file when the synth goes.
+        keepDriver_ = name == "file";
+        if (driver_) return true;
     }
-    if (!driver_) return false;
-    users_ = 1;
-    return true;
+    return false;
 }
 
 void BuiltinSynth::stopAudio() {
     if (users_ > 0 && --users_ > 0) return;
-    if (driver_) {
+    if (driver_ && !keepDriver_) {
         delete_fluid_audio_driver(driver_);
         driver_ = nullptr;
     }
