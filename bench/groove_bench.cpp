@@ -90,9 +90,12 @@ struct Run {
     int late = 0;  // scheduled moments that had already been rendered
 };
 
-Run perform(DefaultMidiSystem& system, IniSettingsStore& settings, const Clock& clock,
-            const std::string& wav, double seconds, bool live) {
+// Each run has a MIDI system of its own: the "file" driver records until its
+// synthesizer goes, and only then is the file complete.
+Run perform(IniSettingsStore& settings, const Clock& clock, const std::string& wav, double seconds,
+            bool live) {
     settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", wav);
+    DefaultMidiSystem system(settings, clock);
     QtEventPump pump;
     bench::SilentDialogs dialogs;
     TeeSystem tee(system, clock, live);
@@ -317,12 +320,11 @@ int main(int argc, char** argv) {
     IniSettingsStore settings(dir.path().toStdString());
     settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
     SteadyClock clock;
-    DefaultMidiSystem system(settings, clock);
 
     const std::string scheduledWav = (dir.path() + "/scheduled.wav").toStdString();
     const std::string liveWav = (dir.path() + "/live.wav").toStdString();
-    const Run scheduled = perform(system, settings, clock, scheduledWav, seconds, false);
-    const Run live = perform(system, settings, clock, liveWav, seconds, true);
+    const Run scheduled = perform(settings, clock, scheduledWav, seconds, false);
+    const Run live = perform(settings, clock, liveWav, seconds, true);
     const Audio scheduledAudio = readWav(scheduledWav);
     const Audio liveAudio = readWav(liveWav);
     if (scheduledAudio.mono.empty() || liveAudio.mono.empty()) {

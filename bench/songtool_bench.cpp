@@ -4,7 +4,8 @@
 // than any pattern, as a heavier case. Each is rendered through the built-in
 // synthesizer into memory (the synthesizer and the placing of events alone)
 // and into a WAV file as `orvane-song wav` writes it. Also the time of the
-// MIDI export, and how many voices sound.
+// MIDI export, the peak level, how many voices sound, and what the voice
+// limit takes away from the sound.
 //   bench_songtool [SECONDS | SONG.ovs]   (only the busy song, or only the file)
 #include <fluidsynth.h>
 
@@ -257,10 +258,60 @@ Speed measure(const EventTable& events, BuiltinSynth& synth, const QTemporaryDir
             peak};
 }
 
-void printRow(const char* name, double audioSeconds, const Speed& s) {
-    std::printf("%-10s %6.1f s %7.1f x %7.1f x %7.1f x %7.1f x %6.1f dBFS %5.1f / %3d\n", name,
-                audioSeconds, s.memoryWall, s.memoryCpu, s.fileWall, s.fileCpu,
-                20 * std::log10(std::max(s.peak, 1e-9f)), s.voicesAverage, s.voicesMax);
+double dbfs(double level) {
+    return 20 * std::log10(std::max(level, 1e-12));
+}
+
+// What the synthesizer's voice limit takes away: the song rendered on two
+// fresh synths, one as the program makes it and one without the limit. The
+// difference between the two is what was cut: its loudest sample, and how
+// far it stays under the music at its loudest moment (50 ms windows, RMS).
+struct VoiceCut {
+    double differencePeak;
+    double worstRatio;
+    int voicesUnlimited;
+};
+
+std::vector<float> renderAll(const EventTable& events, BuiltinSynth& synth, int& mostVoices) {
+    std::vector<float> audio;
+    RenderSong(events, synth, [&](const float* samples, int frames) {
+        audio.insert(audio.end(), samples, samples + 2 * frames);
+        mostVoices = std::max(mostVoices, fluid_synth_get_active_voice_count(synth.synth()));
+        return true;
+    });
+    return audio;
+}
+
+VoiceCut measureVoiceCut(const EventTable& events) {
+    const SteadyClock clock;
+    BuiltinSynth limited(clock), unlimited(clock);
+    if (!limited.ensureLoaded("") || !unlimited.ensureLoaded("")) return {0, 0, 0};
+    fluid_synth_set_polyphony(unlimited.synth(), 1024);
+    int voicesLimited = 0, voicesUnlimited = 0;
+    const std::vector<float> cut = renderAll(events, limited, voicesLimited);
+    const std::vector<float> full = renderAll(events, unlimited, voicesUnlimited);
+    const size_t window = 2 * static_cast<size_t>(limited.sampleRate() / 20);
+    double peak = 0, worst = 0;
+    for (size_t start = 0; start + window <= std::min(cut.size(), full.size()); start += window) {
+        double music = 0, difference = 0;
+        for (size_t i = start; i < start + window; ++i) {
+            const double d = double(cut[i]) - full[i];
+            peak = std::max(peak, std::fabs(d));
+            difference += d * d;
+            music += double(full[i]) * full[i];
+        }
+        if (music > 0) worst = std::max(worst, std::sqrt(difference / music));
+    }
+    return {peak, worst, voicesUnlimited};
+}
+
+void printRow(const char* name, double audioSeconds, const Speed& s, const VoiceCut& cut) {
+    std::printf(
+        "%-10s %6.1f s %7.1f x %7.1f x %7.1f x %7.1f x %6.1f dBFS %5.1f / %3d %4d %6.1f dBFS "
+        "%5.1f dB\n",
+        name, audioSeconds, s.memoryWall, s.memoryCpu, s.fileWall, s.fileCpu, dbfs(s.peak),
+        s.voicesAverage, s.voicesMax, cut.voicesUnlimited, dbfs(cut.differencePeak),
+        dbfs(cut.worstRatio));
 }
 
 double audioSecondsOf(const EventTable& events, const BuiltinSynth& synth) {
@@ -281,14 +332,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no General MIDI SoundFont\n");
         return 1;
     }
-    std::printf("SoundFont %s, %u cores; rendering speed as a multiple of real time, wall clock\n"
-                "and per CPU second, median of 3; peak level; voices sounding, average / most\n",
-                BuiltinSynth::FindSoundFont("").c_str(), std::thread::hardware_concurrency());
-    std::printf("%-10s %8s %9s %9s %9s %9s %11s %11s\n", "song", "audio", "memory", "per CPU",
-                "WAV file", "per CPU", "peak", "voices");
+    std::printf(
+        "SoundFont %s, %u cores; rendering speed as a multiple of real time, wall clock\n"
+        "and per CPU second, median of 3; peak level; voices sounding, average / most,\n"
+        "and the most without the voice limit; what the limit takes away: its peak, and\n"
+        "its level against the music at the worst moment (RMS in 50 ms windows)\n",
+        BuiltinSynth::FindSoundFont("").c_str(), std::thread::hardware_concurrency());
+    std::printf("%-10s %8s %9s %9s %9s %9s %11s %11s %4s %11s %8s\n", "song", "audio", "memory",
+                "per CPU", "WAV file", "per CPU", "peak", "voices", "free", "cut", "under");
 
     if (what.empty()) {
-        double audioTotal = 0, wallTotal = 0;
+        double audioTotal = 0, wallTotal = 0, cpuTotal = 0;
+        float loudest = 0;
         for (int pattern = 0; pattern < kPatternCount; ++pattern) {
             const std::string path = dir.filePath("take.ovs").toStdString();
             if (!recordTake(pattern, 120, path, dir.path().toStdString())) {
@@ -304,13 +359,17 @@ int main(int argc, char** argv) {
             }
             const Speed s = measure(take.events, synth, dir);
             const double audio = audioSecondsOf(take.events, synth);
-            printRow(kPatternNames[static_cast<size_t>(pattern)].c_str(), audio, s);
+            printRow(kPatternNames[static_cast<size_t>(pattern)].c_str(), audio, s,
+                     measureVoiceCut(take.events));
             audioTotal += audio;
             wallTotal += audio / s.fileWall;
+            cpuTotal += audio / s.fileCpu;
+            loudest = std::max(loudest, s.peak);
         }
-        std::printf("takes of the five patterns to WAV files: %.1f x real time (target: at "
-                    "least 50)\n",
-                    audioTotal / wallTotal);
+        std::printf(
+            "takes of the five patterns to WAV files: %.1f x real time, %.1f x per CPU "
+            "second (target: at least 50); loudest peak %.1f dBFS (target: at most -1)\n",
+            audioTotal / wallTotal, audioTotal / cpuTotal, dbfs(loudest));
     }
 
     const bool isFile = what.ends_with(".ovs");
@@ -322,7 +381,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     printRow(isFile ? "file" : "busy", audioSecondsOf(song.events, synth),
-             measure(song.events, synth, dir));
+             measure(song.events, synth, dir), measureVoiceCut(song.events));
 
     std::vector<double> midiMs;
     for (int run = 0; run < 3; ++run) {

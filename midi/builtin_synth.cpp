@@ -15,6 +15,17 @@ namespace {
 constexpr int kPeriodSize = 64;
 constexpr int kPeriods = 7;
 
+// The loudest pattern ("Standard", its pad struck on every beat while the
+// old chords ring out) peaked at +1.5 dBFS at FluidSynth's gain of 0.2, in
+// two-minute takes with the melody held and moving; 3.5 dB less puts it at
+// -2 dBFS, a decibel of room under -1 dBFS for other takes. Live play and
+// the offline render share it, so they agree.
+constexpr double kGain = 0.134;
+// "Standard" keeps about 105 voices sounding, most of them long released.
+// FluidSynth takes the oldest released voices first when it runs out; at 80
+// what is cut stays more than 35 dB under the music at every moment.
+constexpr int kPolyphony = 80;
+
 void quietLog(int, const char*, void*) {}
 
 void installLogFilter() {
@@ -42,6 +53,8 @@ BuiltinSynth::BuiltinSynth(const Clock& clock, int renderThreads) : clock_(clock
     fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
     fluid_settings_setint(settings_, "audio.periods", kPeriods);
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
+    fluid_settings_setnum(settings_, "synth.gain", kGain);
+    fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
     fluid_settings_setint(settings_, "synth.cpu-cores", std::max(1, renderThreads));
     synth_ = new_fluid_synth(settings_);
     if (synth_) schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
@@ -80,10 +93,12 @@ bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
 
 bool BuiltinSynth::startAudio(const std::string& driver, const std::string& file) {
     if (!loaded()) return false;
-    if (driver_) {
-        ++users_;
-        return true;
-    }
+    if (!driver_ && !createDriver(driver, file)) return false;
+    ++users_;
+    return true;
+}
+
+bool BuiltinSynth::createDriver(const std::string& driver, const std::string& file) {
     std::vector<std::string> drivers;
     if (driver.empty()) {
         drivers = {"pulseaudio", "alsa"};
@@ -101,16 +116,17 @@ bool BuiltinSynth::startAudio(const std::string& driver, const std::string& file
     for (const auto& name : drivers) {
         fluid_settings_setstr(settings_, "audio.driver", name.c_str());
         driver_ = new_fluid_audio_driver(settings_, synth_);
-        if (driver_) break;
+        // A new "file" driver starts its file afresh: it records the whole
+        // run instead, and finishes the file when the synth goes.
+        keepDriver_ = name == "file";
+        if (driver_) return true;
     }
-    if (!driver_) return false;
-    users_ = 1;
-    return true;
+    return false;
 }
 
 void BuiltinSynth::stopAudio() {
     if (users_ > 0 && --users_ > 0) return;
-    if (driver_) {
+    if (driver_ && !keepDriver_) {
         delete_fluid_audio_driver(driver_);
         driver_ = nullptr;
     }

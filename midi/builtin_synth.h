@@ -16,10 +16,10 @@ namespace orvane {
 
 // The built-in General MIDI synthesizer: one FluidSynth synth with a GM
 // SoundFont, loaded once per run, and an audio driver that runs only while an
-// output is open. May only be used from the GUI thread (FluidSynth renders on
-// its own audio thread). Messages with a due time are placed on the rendered
-// audio through FluidSynth's sequencer, one fixed latency after their moment
-// on `clock`.
+// output is open; the "file" driver runs from the first open to the end, so
+// that its WAV file holds the whole run. May only be used from the GUI thread (FluidSynth renders
+// on its own audio thread). Messages with a due time are placed on the rendered audio through
+// FluidSynth's sequencer, one fixed latency after their moment on `clock`.
 class BuiltinSynth {
 public:
     BuiltinSynth();  // on the SteadyClock
@@ -45,8 +45,9 @@ public:
     // pulseaudio, then alsa); `file` is the WAV file of the "file" driver.
     // Counted: every successful start needs one stop.
     bool startAudio(const std::string& driver, const std::string& file);
-    // When the last user stops, the driver goes, whatever is still scheduled
-    // is dropped and every note is silenced.
+    // When the last user stops, whatever is still scheduled is dropped, every
+    // note is silenced and the driver goes (the "file" driver stays, writing
+    // silence, until the synth is destroyed, which completes its file).
     void stopAudio();
     bool audioRunning() const { return driver_ != nullptr; }
 
@@ -69,15 +70,18 @@ public:
     fluid_synth_t* synth() const { return synth_; }
 
 private:
-    const Clock& clock_;
-    fluid_settings_t* settings_ = nullptr;
-    fluid_synth_t* synth_ = nullptr;
-    fluid_audio_driver_t* driver_ = nullptr;
-    std::unique_ptr<SynthSchedule> schedule_;
-    int soundFontId_ = -1;
-    int loadCount_ = 0;
-    int users_ = 0;
-    int sampleRate_ = 44100;
+  bool createDriver(const std::string& driver, const std::string& file);
+
+  const Clock& clock_;
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  fluid_audio_driver_t* driver_ = nullptr;
+  std::unique_ptr<SynthSchedule> schedule_;
+  int soundFontId_ = -1;
+  int loadCount_ = 0;
+  int users_ = 0;
+  bool keepDriver_ = false;
+  int sampleRate_ = 44100;
 };
 
 }  // namespace orvane

@@ -55,6 +55,9 @@ void Player::PlayClicked() {
     const PlaybackLoop::Ending ending = loop.Run();
     playing_ = false;
     if (ending == PlaybackLoop::Ending::Abandoned) return;
+    // A system port keeps sounding what it was not told to end: a stopped
+    // song, or one cut short at the table's end, would leave notes hanging.
+    sender_.EndSoundingNotes();
     services_.midi.CloseMidiPort(midiPort);
     StopHandling();
     DrawPlayerDisplay();

@@ -47,7 +47,8 @@ public:
     // The window's load.
     void Load();
     void OpenClicked();
-    // Plays the song from its first event; returns when playback has ended.
+    // Plays the song from its first event; returns when playback has ended,
+    // with every note the song left sounding ended before the port closes.
     void PlayClicked();
     void StopClicked();
     // Never refused. During playback it ends the sounding notes and makes the

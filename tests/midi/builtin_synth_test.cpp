@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fluidsynth.h>
+#include <sndfile.h>
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "midi/default_midi_system.h"
@@ -100,10 +103,71 @@ TEST(BuiltinSynth, TheSoundFontIsLoadedOncePerRun) {
         auto out = system.open(device);
         ASSERT_NE(out, nullptr) << device;
         EXPECT_TRUE(system.builtinSynth().audioRunning());
-        out.reset();
-        EXPECT_FALSE(system.builtinSynth().audioRunning());
     }
     EXPECT_EQ(system.builtinSynth().loadCount(), 1);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The loudest sample of the file between two times, in seconds of audio.
+float peakBetween(const std::vector<short>& stereo, double from, double to) {
+    const auto first = static_cast<size_t>(std::max(0.0, from) * 44100) * 2;
+    const auto last = std::min(stereo.size(), static_cast<size_t>(to * 44100) * 2);
+    short peak = 0;
+    for (size_t i = first; i < last; ++i) peak = std::max<short>(peak, std::abs(stereo[i]));
+    return static_cast<float>(peak) / 32768.0f;
+}
+
+// The port is closed and opened again between performances, and when a
+// window closes: the file must keep what came before, in its true time, and
+// be a complete WAV file once the program's MIDI system is gone.
+TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/run.wav").toStdString();
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", path);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<double> opened, closed;
+    double runSeconds = 0;
+    {
+        DefaultMidiSystem system(settings);
+        for (int performance = 0; performance < 2; ++performance) {
+            auto out = system.open(-1);
+            ASSERT_NE(out, nullptr);
+            opened.push_back(secondsSince(start));
+            out->send(PackShortMessage(kProgramChange, 0, 0, 0), kDueNow);
+            out->send(PackShortMessage(kNoteOn, 0, 60, 127), kDueNow);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            closed.push_back(secondsSince(start));
+            out.reset();  // the note is still sounding
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        runSeconds = secondsSince(start);
+    }
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 44100);
+    std::vector<short> stereo(static_cast<size_t>(info.frames) * 2);
+    EXPECT_EQ(sf_readf_short(file, stereo.data(), info.frames), info.frames);
+    sf_close(file);
+
+    // From the first open to the end, less what was still to be written.
+    const double fileSeconds = static_cast<double>(info.frames) / info.samplerate;
+    EXPECT_GT(fileSeconds, runSeconds - opened[0] - 0.15);
+    EXPECT_LT(fileSeconds, runSeconds - opened[0] + 0.01);
+    for (size_t i = 0; i < 2; ++i) {
+        const double on = opened[i] - opened[0], off = closed[i] - opened[0];
+        const float played = peakBetween(stereo, on + 0.05, off);
+        EXPECT_GT(played, 0.01) << "performance " << i;
+        // The close silenced the note; only the reverberation's tail is left.
+        EXPECT_LT(peakBetween(stereo, off + 0.1, off + 0.25), 0.05f * played) << "close " << i;
+    }
 }
 
 TEST(BuiltinSynth, AMissingSoundFontOrDriverFailsTheOpen) {

@@ -94,7 +94,8 @@ TEST_F(PlayerWindow, OpenPlayAndStopThroughTheButtons) {
     EXPECT_EQ(afterStop, (std::vector<bool>{true, true, false}));
     EXPECT_EQ(enabled(w), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(system.opened(), (std::vector<int>{-1}));
-    EXPECT_EQ(system.words(), (std::vector<std::int32_t>{pc(1, 81), on(1, 60, 127)}));
+    // The note still sounding is ended before the port closes.
+    EXPECT_EQ(system.words(), (std::vector<std::int32_t>{pc(1, 81), on(1, 60, 127), on(1, 60, 0)}));
     EXPECT_EQ(w.player().PlayerStatus, "Stop");
 }
 

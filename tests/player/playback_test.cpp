@@ -1,3 +1,5 @@
+#include <set>
+
 #include "tests/player/player_fixture.h"
 
 namespace orvane::test {
@@ -16,7 +18,11 @@ protected:
         ASSERT_EQ(sent.size(), expected.size());
         for (size_t i = 0; i < sent.size(); ++i) {
             EXPECT_EQ(sent[i].word, expected[i].word) << "message " << i;
-            EXPECT_NEAR(sent[i].due - kStart, expected[i].due, 1e-9) << "message " << i;
+            if (expected[i].due == kDueNow) {
+                EXPECT_EQ(sent[i].due, kDueNow) << "message " << i;
+            } else {
+                EXPECT_NEAR(sent[i].due - kStart, expected[i].due, 1e-9) << "message " << i;
+            }
             EXPECT_NEAR(sent[i].at - kStart, expected[i].at, 1e-9) << "message " << i;
         }
     }
@@ -41,6 +47,8 @@ TEST_F(Playback, TheGoldenSongLeavesInFileOrderAtItsTimes) {
         {on(8, 64, 0), 1.0, 1.0 + kLate},
         {pc(6, 39), 0.75, 1.0 + kLate},
         {on(6, 39, 96), 0.75, 1.0 + kLate},
+        // The song has no OFF line for it: ended at the end of the playback.
+        {on(6, 39, 0), kDueNow, 1.05 + kLate},
     });
     // It ended at the first refresh after the last event.
     EXPECT_NEAR(clock.now() - kStart, 1.05 + kLate, 1e-9);
@@ -97,6 +105,44 @@ TEST_F(Playback, StopLetsEventsDueBeforeTheNextRefreshThrough) {
     EXPECT_FALSE(player.playing());
     EXPECT_EQ(player.PlayerStatus, "Stop");
     EXPECT_FALSE(control.MidiIsOpen());
+}
+
+// However the playback ends, every note the song turned on has been ended
+// when the port closes: a system port would hold on to it.
+TEST(PlaybackEnding, LeavesNoNoteSounding) {
+    std::string cut = "0000.00\tON\t1\t81\t60\t127\r\n";
+    for (int i = 1; i < EventTable::kCapacity; ++i) cut += "0000.00\tOFF\t2\t30\r\n";
+    cut += "0000.10\tOFF\t1\t60\r\n";  // beyond the table: left out
+    enum class Act { None, Stop, Close };
+    const struct {
+        const char* name;
+        std::string song;
+        Act act;  // at 0.6 s, while 9/42 and 8/64 sound in the golden song
+    } cases[] = {
+        {"end of the song", ReadBytes(GoldenSongPath()), Act::None},  // 6/39 has no OFF
+        {"stop", ReadBytes(GoldenSongPath()), Act::Stop},
+        {"window closed", ReadBytes(GoldenSongPath()), Act::Close},
+        {"cut at the line cap", cut, Act::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig;
+        ASSERT_TRUE(rig.player.LoadSong(rig.writeSong("song.ovs", c.song)));
+        rig.pump.at(rig.clock.now() + 0.6, [&] {
+            if (c.act == Act::Stop) rig.player.StopClicked();
+            if (c.act == Act::Close) rig.player.CloseRequest();
+        });
+        rig.player.PlayClicked();
+        std::set<std::pair<int, int>> sounding;
+        for (const auto& sent : rig.system.sent()) {
+            const auto m = UnpackShortMessage(sent.word);
+            if (m->kind() != kNoteOn) continue;
+            if (m->data2 > 0) sounding.insert({m->channel(), m->data1});
+            if (m->data2 == 0) sounding.erase({m->channel(), m->data1});
+        }
+        EXPECT_TRUE(sounding.empty()) << sounding.size() << " notes left sounding";
+        EXPECT_EQ(rig.system.openOutputs(), 0);
+    }
 }
 
 TEST_F(Playback, PlayWithoutASongEndsAtTheFirstRefresh) {

@@ -29,9 +29,8 @@ inline std::string ReadBytes(const std::string& path) {
 
 // A Player on the virtual clock, with a capturing MIDI system and recording
 // dialogs. The clock starts at 1000 s.
-class PlayerFixture : public testing::Test {
-protected:
-    void SetUp() override {
+struct PlayerRig {
+    PlayerRig() {
         pump.setHorizon(1100);
         player.Load();
     }
@@ -53,5 +52,7 @@ protected:
     Player player{PlayerServices{control, dialogs, clock, pump, "."}};
     QTemporaryDir dir;
 };
+
+class PlayerFixture : public testing::Test, public PlayerRig {};
 
 }  // namespace orvane::test

@@ -63,9 +63,15 @@ TEST(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
     player.PlayClicked();
 
     const auto& played = system.sent();
-    ASSERT_EQ(played.size(), recorded.size());
+    ASSERT_GT(played.size(), recorded.size());
+    // The Composer's stop left the accompaniment's last notes on in the take:
+    // the Player ends them after the song.
+    for (size_t i = recorded.size(); i < played.size(); ++i) {
+        EXPECT_EQ(UnpackShortMessage(played[i].word)->data2, 0) << "message " << i;
+        EXPECT_EQ(played[i].due, kDueNow) << "message " << i;
+    }
     const double playStart = played.front().due - player.events.EventTime[0];
-    for (size_t i = 0; i < played.size(); ++i) {
+    for (size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(played[i].word, AsPlayedFromTheSong(recorded[i].word)) << "message " << i;
         // Song times are the take's clock at the last step or frame, in hundredths.
         EXPECT_NEAR(played[i].due - playStart, recorded[i].at - t0, 0.0151) << "message " << i;
