@@ -24,8 +24,8 @@ QString HelpText(const QCommandLineParser& parser) {
 }
 
 StartRequest Wrong(const QString& why) {
-    return {StartRequest::Action::Wrong, {},
-            QString("%1: %2\nTry '%1 --help'.\n").arg(kProgram, why)};
+    return {
+        StartRequest::Action::Wrong, {}, QString("%1: %2\nTry '%1 --help'.\n").arg(kProgram, why)};
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace orvane::test {
 namespace {
 
 class PlayerOpenedWithSong : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pump.setHorizon(1100);
         window.show();
@@ -63,7 +63,7 @@ TEST_F(PlayerOpenedWithSong, AnUnreadableSongShowsThePlayersMessageAndTheWindowS
         << messageText;
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.player().SongPath, "");
-    EXPECT_EQ(window.player().events.count, 0);
+    EXPECT_EQ(window.player().events.EventCount, 0);
     EXPECT_EQ(window.player().PlayerStatus, "Orvane Player");
 }
 
