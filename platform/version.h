@@ -2,11 +2,14 @@
 
 #include <string>
 
+// Made by CMake from the project's version (debian/changelog).
+#include "platform/version_number.h"
+
 namespace orvane {
 
-inline constexpr int kVersionMajor = 0;
-inline constexpr int kVersionMinor = 3;
-inline constexpr int kVersionRevision = 3;
+inline constexpr int kVersionMajor = ORVANE_VERSION_MAJOR;
+inline constexpr int kVersionMinor = ORVANE_VERSION_MINOR;
+inline constexpr int kVersionRevision = ORVANE_VERSION_REVISION;
 
 // Minor and Revision stand side by side with no separator: "... Build 0.33".
 inline std::string VersionLabel() {

@@ -128,6 +128,11 @@ void frmPlayer::showEvent(QShowEvent*) {
     player_->Load();
 }
 
+bool frmPlayer::OpenSong(const std::string& path) {
+    if (player_->playing()) return false;
+    return player_->LoadSong(path);
+}
+
 void frmPlayer::playClicked() {
     player_->PlayClicked();
     if (deleteAfterPlayback_) deleteLater();

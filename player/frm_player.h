@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "platform/qt_dialogs.h"
 #include "player/player.h"
@@ -22,6 +23,10 @@ public:
     ~frmPlayer() override;
 
     Player& player() { return *player_; }
+    // Opens the song at `path` as the Open button does with the file chosen:
+    // loads it, or shows the Player's message when it cannot be read. For a
+    // shown window; false when the song was not loaded.
+    bool OpenSong(const std::string& path);
 
     // Ctrl+E and the window's right-click menu: asks for a MIDI or WAV file
     // name and writes the open song there. Does nothing while the song plays

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Brings a Debian 12 machine to the point where Orvane builds: installs the
 # missing packages, then configures and builds one of the two build trees.
-#   scripts/setup.sh app    release build in build/
-#   scripts/setup.sh test   sanitizer build with the tests in build-test/
+#   scripts/setup.sh app      release build in build/
+#   scripts/setup.sh test     sanitizer build with the tests in build-test/
+#   scripts/setup.sh package  only the tools and build dependencies of the
+#                             Debian package (debian/control); see package.sh
 set -euo pipefail
 
 kind=${1:-app}
@@ -10,13 +12,31 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
     g++ make cmake pkg-config ca-certificates
-    qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev
-    libsndfile1-dev
+    qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+    libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev libsndfile1-dev
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
-if [ "$kind" = test ]; then
-    packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang libclang-rt-dev)
-fi
+case "$kind" in
+    test)
+        packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang
+                   libclang-rt-dev desktop-file-utils appstream shared-mime-info)
+        ;;
+    package)
+        # The build dependencies come from debian/control, below.
+        packages=(dpkg-dev debhelper lintian)
+        ;;
+esac
+
+# apt-get as root, or through sudo.
+apt_get() {
+    local sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Run as root or install sudo." >&2; exit 1; }
+        sudo_cmd=(sudo)
+    fi
+    # Passed through env: sudo drops the caller's environment.
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,17 +44,21 @@ for p in "${packages[@]}"; do
     [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 
+updated=no
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "Run as root or install sudo." >&2; exit 1; }
-        sudo_cmd=(sudo)
+    apt_get update -q
+    updated=yes
+    apt_get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$kind" = package ]; then
+    if ! dpkg-checkbuilddeps "$root/debian/control" 2>/dev/null; then
+        echo "Installing the build dependencies of debian/control"
+        [ "$updated" = yes ] || apt_get update -q
+        apt_get build-dep -y -q --no-install-recommends "$root"
     fi
-    # Passed through env: sudo drops the caller's environment.
-    sudo_cmd+=(env DEBIAN_FRONTEND=noninteractive)
-    "${sudo_cmd[@]}" apt-get update -q
-    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    exit 0
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

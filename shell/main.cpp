@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QDateTime>
 #include <QIcon>
+#include <cstdio>
 
 #include "composer/frm_main.h"
 #include "dialogs/frm_config.h"
@@ -13,7 +15,9 @@
 #include "platform/translations.h"
 #include "player/frm_player.h"
 #include "settings/ini_settings_store.h"
+#include "shell/command_line.h"
 #include "shell/frm_menu.h"
+#include "shell/frm_update_check.h"
 
 namespace {
 
@@ -31,15 +35,45 @@ bool AnyWindowShown() {
     return false;
 }
 
+// The update schedule as the menu runs it while it loads; false when the
+// user went to download a newer version and the program is to end.
+bool RunUpdateSchedule(orvane::SettingsStore& settings, orvane::Http& http, orvane::Shell& shell) {
+    const auto check = [&] {
+        orvane::frmUpdateCheck window(http, shell, orvane::ReadUpdateServer(settings));
+        return window.CheckUpdate();
+    };
+    return orvane::RunUpdateSchedule(settings, QDateTime::currentDateTime(), check) ==
+           orvane::UpdateOutcome::Continue;
+}
+
+// Help and version need no display: they are answered before Qt looks for one.
+bool AnswersWithoutWindow(const orvane::StartRequest& request) {
+    using Action = orvane::StartRequest::Action;
+    if (request.action != Action::PrintHelp && request.action != Action::PrintVersion) {
+        return false;
+    }
+    std::fputs(request.text.toLocal8Bit().constData(), stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswersWithoutWindow(orvane::ReadCommandLine(orvane::ArgumentsOf(argc, argv)))) return 0;
+
     QApplication app(argc, argv);
     orvane::InstallTranslators(app);
     QApplication::setApplicationName("Orvane");
     QIcon icon(":/orvane/icon.png");
     icon.addFile(":/orvane/icon32.png");
     QApplication::setWindowIcon(icon);
+
+    // Qt has taken its own options (-platform, -style, ...) out by now.
+    const orvane::StartRequest request = orvane::ReadCommandLine(QApplication::arguments());
+    if (request.action == orvane::StartRequest::Action::Wrong) {
+        std::fputs(request.text.toLocal8Bit().constData(), stderr);
+        return orvane::StartRequest::kWrongCommandLine;
+    }
 
     orvane::IniSettingsStore settings;
     orvane::SteadyClock clock;
@@ -49,6 +83,15 @@ int main(int argc, char** argv) {
     orvane::AppServices services{settings, midi, clock, pump};
     orvane::CurlHttp http;
     orvane::QtShell shell;
+
+    // A song given on the command line skips the menu, not the update check.
+    if (request.action == orvane::StartRequest::Action::Song) {
+        if (!RunUpdateSchedule(settings, http, shell)) return 0;
+        auto* player = new orvane::frmPlayer(services);
+        ShowOwnWindow(player);
+        player->OpenSong(request.songPath.toStdString());
+        return QApplication::exec();
+    }
 
     orvane::MenuOpeners openers;
     openers.composer = [&services] { ShowOwnWindow(new orvane::frmMain(services)); };

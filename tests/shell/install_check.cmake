@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix and checks what a Linux desktop needs:
-# the program, its data, the .desktop file and the icons; then that a program
-# in the installed bin/ and one in the build tree both find their data, and
-# that the installed program starts.
+# the program, its data, the desktop entry, the icons, the AppStream metadata,
+# the song type and the manual pages; then that a program in the installed
+# bin/ and one in the build tree both find their data, that the installed
+# program answers --version without a display, and that it starts.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DPROBE=... -P install_check.cmake
 
 file(REMOVE_RECURSE "${PREFIX}")
@@ -11,8 +12,11 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed:\n${out}")
 endif()
 
-set(expected bin/orvane share/applications/orvane.desktop
+set(desktop_entry share/applications/jp.veltrano.Orvane.desktop)
+set(expected bin/orvane ${desktop_entry}
     share/icons/hicolor/32x32/apps/orvane.png share/icons/hicolor/64x64/apps/orvane.png
+    share/metainfo/jp.veltrano.Orvane.metainfo.xml share/mime/packages/orvane.xml
+    share/man/man1/orvane.1 share/man/man1/orvane-song.1
     share/orvane/bg.bmp share/orvane/ovd001.dat share/orvane/translations/orvane_en.qm)
 foreach(kind d a b)
     foreach(n 0 1 2 3 4)
@@ -48,22 +52,15 @@ foreach(size 32 64)
     endif()
 endforeach()
 
-# The desktop entry starts the program by name and names the installed icon.
-file(STRINGS "${PREFIX}/share/applications/orvane.desktop" entry)
-foreach(line "[Desktop Entry]" "Type=Application" "Name=Orvane" "Exec=orvane" "Icon=orvane")
+# The desktop entry starts the program by name, with the file it is given,
+# and names the installed icon.
+file(STRINGS "${PREFIX}/${desktop_entry}" entry)
+foreach(line "[Desktop Entry]" "Type=Application" "Name=Orvane" "Exec=orvane %f" "Icon=orvane")
     list(FIND entry "${line}" at)
     if(at LESS 0)
-        message(FATAL_ERROR "orvane.desktop lacks the line '${line}'")
+        message(FATAL_ERROR "${desktop_entry} lacks the line '${line}'")
     endif()
 endforeach()
-find_program(VALIDATE desktop-file-validate)
-if(VALIDATE)
-    execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/orvane.desktop"
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "desktop-file-validate: ${out}")
-    endif()
-endif()
 
 # The data lookup from the build tree and from the installed bin/.
 function(expect_folder probe folder)
@@ -80,6 +77,16 @@ get_filename_component(probe_name "${PROBE}" NAME)
 expect_folder("${PREFIX}/bin/${probe_name}" "${PREFIX}/share/orvane")
 file(REMOVE "${PREFIX}/bin/${probe_name}")
 
+# Help and version are answered before Qt looks for a display.
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+unset(ENV{QT_QPA_PLATFORM})
+execute_process(COMMAND "${PREFIX}/bin/orvane" --version TIMEOUT 10
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^orvane \\(Orvane Beta Version Build [0-9.]+\\)\n$")
+    message(FATAL_ERROR "orvane --version without a display (${rc}): '${out}' ${err}")
+endif()
+
 # The installed program starts and keeps running on its menu. Its settings say
 # that the update check ran today, and point it at a closed loopback port in
 # case it runs anyway: nothing leaves the machine.
@@ -93,4 +100,4 @@ execute_process(COMMAND "${PREFIX}/bin/orvane" TIMEOUT 3
 if(NOT rc MATCHES "timeout")
     message(FATAL_ERROR "the installed program ended on its own (${rc}):\n${out}")
 endif()
-message(STATUS "installed into ${PREFIX}: program, data, desktop entry and icons found")
+message(STATUS "installed into ${PREFIX}: program, data and desktop files found")
