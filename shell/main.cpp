@@ -42,8 +42,8 @@ bool RunUpdateSchedule(orvane::SettingsStore& settings, orvane::Http& http, orva
         orvane::frmUpdateCheck window(http, shell, orvane::ReadUpdateServer(settings));
         return window.CheckUpdate();
     };
-    return orvane::RunUpdateSchedule(settings, QDateTime::currentDateTime(), check) ==
-           orvane::UpdateOutcome::Continue;
+    const auto now = [] { return QDateTime::currentDateTime(); };
+    return orvane::RunUpdateSchedule(settings, now, check) == orvane::UpdateOutcome::Continue;
 }
 
 // Help and version need no display: they are answered before Qt looks for one.
