@@ -9,10 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "midi/capture_midi.h"
-#include "platform/app_services.h"
-#include "platform/qt_event_pump.h"
-#include "tests/support/memory_settings.h"
+#include "tests/composer/composer_window.h"
 
 namespace orvane {
 namespace {
@@ -35,15 +32,8 @@ TEST(ComposerKeyCode, ArrowsAndF1ToF3GetTheirCodesOtherKeysNone) {
     }
 }
 
-// A real window on the offscreen platform, with the real clock and event pump.
-class WindowTest : public testing::Test {
+class WindowTest : public test::ComposerWindowTest {
 protected:
-    QPointer<frmMain> openWindow() {
-        QPointer<frmMain> w = new frmMain(app);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        return w;
-    }
     static void key(QWidget* w, QEvent::Type type, int qtKey, bool autoRepeat = false) {
         QKeyEvent e(type, qtKey, Qt::NoModifier, QString(), autoRepeat);
         QApplication::sendEvent(w, &e);
@@ -53,13 +43,6 @@ protected:
                       Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     }
-
-    test::MemorySettings settings;
-    SteadyClock clock;
-    QtEventPump pump;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
-    AppServices app{settings, control, clock, pump};
 };
 
 TEST_F(WindowTest, RepeatedReleasesAreIgnoredAndRepeatedPressesHandledInFull) {

@@ -18,11 +18,8 @@
 
 #include "composer/frm_main.h"
 #include "composer/harmony.h"
-#include "midi/capture_midi.h"
 #include "midi/short_message.h"
-#include "platform/app_services.h"
-#include "platform/qt_event_pump.h"
-#include "tests/support/memory_settings.h"
+#include "tests/composer/composer_window.h"
 
 namespace orvane {
 namespace {
@@ -58,14 +55,8 @@ std::string Lamps(const QImage& frame) {
     return text;
 }
 
-class WindowWiringTest : public testing::Test {
+class WindowWiringTest : public test::ComposerWindowTest {
   protected:
-    QPointer<frmMain> openWindow() {
-        QPointer<frmMain> w = new frmMain(app);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        return w;
-    }
     static void key(QWidget* w, int qtKey) {
         QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
@@ -121,13 +112,6 @@ class WindowWiringTest : public testing::Test {
         }
         return notes;
     }
-
-    test::MemorySettings settings;
-    SteadyClock clock;
-    QtEventPump pump;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
-    AppServices app{settings, control, clock, pump};
 };
 
 constexpr QPointF kOnThePad{200, 150};

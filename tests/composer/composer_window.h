@@ -1,0 +1,34 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include "composer/frm_main.h"
+#include "midi/capture_midi.h"
+#include "platform/app_services.h"
+#include "platform/qt_event_pump.h"
+#include "tests/support/memory_settings.h"
+
+namespace orvane::test {
+
+// A real Composer window on the offscreen platform, with the real clock and
+// event pump and a capturing MIDI output.
+class ComposerWindowTest : public testing::Test {
+  protected:
+    QPointer<frmMain> openWindow() {
+        QPointer<frmMain> w = new frmMain(app);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        return w;
+    }
+
+    MemorySettings settings;
+    SteadyClock clock;
+    QtEventPump pump;
+    CaptureMidiSystem system{clock, {"capture"}};
+    modMidiControl control{system, settings};
+    AppServices app{settings, control, clock, pump};
+};
+
+}  // namespace orvane::test
