@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ namespace orvane::test {
 namespace {
 
 class PlayerWindow : public testing::Test {
-protected:
+  protected:
     QPushButton* button(QWidget& w, const char* name) {
         auto* b = w.findChild<QPushButton*>(name);
         EXPECT_NE(b, nullptr) << name;
@@ -119,6 +120,56 @@ TEST_F(PlayerWindow, ClosingDuringPlaybackDeletesTheWindowOnlyAfterTheLoop) {
     EXPECT_TRUE(w.isNull());
 }
 
+// The window opened on a song named from outside (the command line).
+class PlayerOpenedWithSong : public PlayerWindow {
+  protected:
+    void SetUp() override {
+        PlayerWindow::SetUp();
+        window.show();
+    }
+
+    // Keeps the text of the next message box and closes it with OK.
+    void answerNextMessage() {
+        QTimer::singleShot(0, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            messageText = box->text().toStdString();
+            box->accept();
+        });
+    }
+
+    frmPlayer window{app};
+    std::string messageText;
+};
+
+TEST_F(PlayerOpenedWithSong, AGoodSongIsLoadedAndPlays) {
+    ASSERT_TRUE(window.OpenSong(GoldenSongPath()));
+    EXPECT_EQ(window.player().SongPath, GoldenSongPath());
+    EXPECT_EQ(window.player().PlayerStatus, "Orvane Player");
+    for (const char* name : {"cmdOPEN", "cmdPlay", "cmdSTOP"}) {
+        EXPECT_TRUE(window.findChild<QPushButton*>(name)->isEnabled()) << name;
+    }
+
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdPlay"), Qt::LeftButton);
+    const std::vector<std::int32_t> words = system.words();
+    ASSERT_GE(words.size(), 2u);
+    EXPECT_EQ(words[0], pc(1, 81));
+    EXPECT_EQ(words[1], on(1, 60, 127));
+    EXPECT_EQ(window.player().PlayerStatus, "Stop");
+}
+
+TEST_F(PlayerOpenedWithSong, AnUnreadableSongShowsThePlayersMessageAndTheWindowStays) {
+    const std::string missing = "/nowhere/missing.ovs";
+    answerNextMessage();
+    EXPECT_FALSE(window.OpenSong(missing));
+    EXPECT_TRUE(messageText.starts_with("ファイルを読み込めませんでした\n" + missing + "\n"))
+        << messageText;
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.player().SongPath, "");
+    EXPECT_EQ(window.player().events.EventCount, 0);
+    EXPECT_EQ(window.player().PlayerStatus, "Orvane Player");
+}
+
 std::string readFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
@@ -126,7 +177,7 @@ std::string readFile(const QString& path) {
 }
 
 class PlayerExport : public PlayerWindow {
-protected:
+  protected:
     // Ctrl+E, answering a save dialog, if one shows, with `name`; returns
     // whether one showed.
     bool exportAs(QWidget& w, const QString& name) {
