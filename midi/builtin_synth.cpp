@@ -1,15 +1,21 @@
 #include "midi/builtin_synth.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include <fluidsynth.h>
 
 #include <filesystem>
 
+#include "midi/file_output.h"
+#include "midi/midi_output.h"
+#include "midi/pulse_output.h"
+
 namespace orvane {
 namespace {
 
-// Seven periods of 64 frames give about 10 ms of output latency. Scheduled
+// For FluidSynth's own drivers (jack, alsa, ...): seven periods of 64
+// frames give about 10 ms of output latency. Scheduled
 // notes land on FluidSynth's 64-frame blocks whatever the period; the short
 // period keeps notes played at once (send) within about 2 ms of their moment.
 constexpr int kPeriodSize = 64;
@@ -26,7 +32,35 @@ constexpr double kGain = 0.134;
 // what is cut stays more than 35 dB under the music at every moment.
 constexpr int kPolyphony = 80;
 
+// However often the server runs dry, the buffer grows no further: past this
+// a note would answer the hand too late to play.
+constexpr double kMaxLatencySeconds = 0.120;
+
 void quietLog(int, const char*, void*) {}
+
+// One of FluidSynth's own audio drivers ("jack", "alsa", ...), which renders
+// on a thread of FluidSynth's.
+class FluidDriverOutput final : public AudioOutput {
+  public:
+    static std::unique_ptr<FluidDriverOutput> Start(fluid_settings_t* settings,
+                                                    fluid_synth_t* synth, const std::string& name,
+                                                    std::string& error) {
+        fluid_settings_setstr(settings, "audio.driver", name.c_str());
+        fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth);
+        if (!driver) {
+            error = "no audio output through FluidSynth's \"" + name + "\" driver";
+            return nullptr;
+        }
+        return std::unique_ptr<FluidDriverOutput>(new FluidDriverOutput(driver));
+    }
+    ~FluidDriverOutput() override { delete_fluid_audio_driver(driver_); }
+    FluidDriverOutput(const FluidDriverOutput&) = delete;
+    FluidDriverOutput& operator=(const FluidDriverOutput&) = delete;
+
+  private:
+    explicit FluidDriverOutput(fluid_audio_driver_t* driver) : driver_(driver) {}
+    fluid_audio_driver_t* driver_;
+};
 
 void installLogFilter() {
     static bool done = false;
@@ -61,8 +95,8 @@ BuiltinSynth::BuiltinSynth(const Clock& clock, int renderThreads) : clock_(clock
 }
 
 BuiltinSynth::~BuiltinSynth() {
-    // The driver first: nothing may render while the sequencer goes.
-    if (driver_) delete_fluid_audio_driver(driver_);
+    // The output first: nothing may render while the sequencer goes.
+    output_.reset();
     schedule_.reset();
     if (synth_) delete_fluid_synth(synth_);
     if (settings_) delete_fluid_settings(settings_);
@@ -91,51 +125,101 @@ bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
     return loaded();
 }
 
-bool BuiltinSynth::startAudio(const std::string& driver, const std::string& file) {
+bool BuiltinSynth::startAudio(const AudioConfig& config) {
     if (!loaded()) return false;
-    if (!driver_ && !createDriver(driver, file)) return false;
+    if (users_ == 0 && !createOutput(config)) return false;
     ++users_;
     return true;
 }
 
-bool BuiltinSynth::createDriver(const std::string& driver, const std::string& file) {
-    std::vector<std::string> drivers;
-    if (driver.empty()) {
-        drivers = {"pulseaudio", "alsa"};
-    } else {
-        drivers = {driver};
-    }
-    if (!file.empty()) {
-        fluid_settings_setstr(settings_, "audio.file.name", file.c_str());
-        fluid_settings_setstr(settings_, "audio.file.type", "wav");
-        fluid_settings_setstr(settings_, "audio.file.format", "s16");
-    }
+bool BuiltinSynth::createOutput(const AudioConfig& config) {
     // A fresh sequencer for every audio session, made while nothing renders:
     // its ticks start from zero and last for hours.
+    if (output_ && keepOutput_) {
+        schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
+        queued_ = true;
+        static_cast<FileOutput*>(output_.get())->resume();
+        return true;
+    }
     schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
+    const std::vector<std::string> drivers =
+        config.driver.empty() ? std::vector<std::string>{"pulseaudio", "alsa"}
+                              : std::vector<std::string>{config.driver};
+    audioError_.clear();
     for (const auto& name : drivers) {
-        fluid_settings_setstr(settings_, "audio.driver", name.c_str());
-        driver_ = new_fluid_audio_driver(settings_, synth_);
-        // A new "file" driver starts its file afresh: it records the whole
-        // run instead, and finishes the file when the synth goes.
-        keepDriver_ = name == "file";
-        if (driver_) return true;
+        output_ = createOutput(name, config);
+        // A new file output starts its file afresh: it records the whole run
+        // instead, and finishes the file when the synth goes.
+        keepOutput_ = name == "file";
+        queued_ = name == "file" || name == "pulseaudio";
+        if (output_) return true;
     }
     return false;
 }
 
-void BuiltinSynth::stopAudio() {
-    if (users_ > 0 && --users_ > 0) return;
-    if (driver_ && !keepDriver_) {
-        delete_fluid_audio_driver(driver_);
-        driver_ = nullptr;
+std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& driver,
+                                                        const AudioConfig& config) {
+    const RenderAudio render = [this](float* interleaved, int frames) {
+        renderForOutput(interleaved, frames);
+    };
+    std::string error;
+    std::unique_ptr<AudioOutput> output;
+    if (driver == "pulseaudio") {
+        PulseOutput::Options options;
+        options.latencySeconds = config.latencySeconds;
+        options.maxLatencySeconds = std::max(config.latencySeconds, kMaxLatencySeconds);
+        output = PulseOutput::Start(render, sampleRate_, options, error);
+    } else if (driver == "file") {
+        output = FileOutput::Start(render, sampleRate_, config.file, error);
+    } else {
+        output = FluidDriverOutput::Start(settings_, synth_, driver, error);
     }
+    if (!output && audioError_.empty()) audioError_ = error;
+    return output;
+}
+
+void BuiltinSynth::stopAudio() {
+    if (users_ == 0 || --users_ > 0) return;
+    if (keepOutput_) {
+        static_cast<FileOutput*>(output_.get())->pause();
+    } else {
+        output_.reset();
+    }
+    // Nothing renders now: what the output did not take is applied here, so
+    // the silence below ends it too.
+    queued_ = false;
+    queue_.drain([this](const MessageQueue::Item& item) { take(item); });
     if (schedule_) schedule_->dropPending();
     silence();
 }
 
-void BuiltinSynth::send(const ShortMessage& m) {
+void BuiltinSynth::send(const ShortMessage& message) {
+    play(message, MessageQueue::kAtOnce);
+}
+
+void BuiltinSynth::play(const ShortMessage& message, std::uint32_t tick) {
     if (!synth_) return;
+    if (!queued_) {
+        take({message, tick});
+    } else if (!queue_.push({message, tick})) {
+        ++lost_;
+    }
+}
+
+void BuiltinSynth::take(const MessageQueue::Item& item) {
+    if (item.tick == MessageQueue::kAtOnce) {
+        apply(item.message);
+    } else if (schedule_) {
+        schedule_->deliver(item.message, item.tick);
+    }
+}
+
+void BuiltinSynth::renderForOutput(float* interleaved, int frames) {
+    queue_.drain([this](const MessageQueue::Item& item) { take(item); });
+    fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
+}
+
+void BuiltinSynth::apply(const ShortMessage& m) {
     const int ch = m.channel();
     switch (m.kind()) {
         case kNoteOff: fluid_synth_noteoff(synth_, ch, m.data1); break;
@@ -156,7 +240,14 @@ void BuiltinSynth::send(const ShortMessage& m) {
 }
 
 void BuiltinSynth::sendAt(const ShortMessage& message, double due) {
-    if (!schedule_ || !schedule_->send(message, due)) send(message);
+    // A message due now skips the schedule's latency: a live note answers
+    // the hand at once.
+    if (due == kDueNow && !(schedule_ && schedule_->pendingOn(message.channel()))) {
+        send(message);
+        return;
+    }
+    const auto tick = schedule_ ? schedule_->place(message, due) : std::nullopt;
+    play(message, tick ? *tick : MessageQueue::kAtOnce);
 }
 
 void BuiltinSynth::silence() {
@@ -169,7 +260,9 @@ void BuiltinSynth::reset() {
 }
 
 void BuiltinSynth::render(float* interleaved, int frames) {
-    fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
+    // Two threads must never render one synth.
+    assert(!queued_ && "an audio output renders this synth");
+    renderForOutput(interleaved, frames);
 }
 
 }  // namespace orvane

@@ -4,22 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "midi/audio_output.h"
+#include "midi/message_queue.h"
 #include "midi/short_message.h"
 #include "midi/synth_schedule.h"
 #include "platform/clock.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
-typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 namespace orvane {
 
 // The built-in General MIDI synthesizer: one FluidSynth synth with a GM
-// SoundFont, loaded once per run, and an audio driver that runs only while an
-// output is open; the "file" driver runs from the first open to the end, so
-// that its WAV file holds the whole run. May only be used from the GUI thread (FluidSynth renders
-// on its own audio thread). Messages with a due time are placed on the rendered audio through
-// FluidSynth's sequencer, one fixed latency after their moment on `clock`.
+// SoundFont, loaded once per run, and an audio output that runs only while a
+// port is open; the "file" output runs from the first open to the end, so
+// that its WAV file holds the whole run. May only be used from the GUI thread
+// (the audio output renders on a thread of its own). Messages with a due
+// time are placed on the rendered audio through FluidSynth's sequencer, one
+// fixed latency after their moment on `clock`; messages due now are played
+// at once.
 class BuiltinSynth {
 public:
     BuiltinSynth();  // on the SteadyClock
@@ -41,20 +44,39 @@ public:
     bool loaded() const { return soundFontId_ >= 0; }
     int loadCount() const { return loadCount_; }
 
-    // Starts the audio driver: `driver` names a FluidSynth driver (empty: try
-    // pulseaudio, then alsa); `file` is the WAV file of the "file" driver.
-    // Counted: every successful start needs one stop.
-    bool startAudio(const std::string& driver, const std::string& file);
+    struct AudioConfig {
+        // "pulseaudio" (the program's own output to a PulseAudio server),
+        // "file" (a WAV file written in real time, `file`), or the name of
+        // another FluidSynth driver ("jack", "alsa", ...). Empty: pulseaudio,
+        // then alsa.
+        std::string driver;
+        std::string file;
+        // The buffer asked of a PulseAudio server.
+        double latencySeconds = kDefaultLatencySeconds;
+    };
+    // The smallest buffer that played without a dropout through PulseAudio
+    // on a loaded two-core machine.
+    static constexpr double kDefaultLatencySeconds = 0.020;
+
+    // Starts the audio output. Counted: every successful start needs one stop.
+    bool startAudio(const AudioConfig& config);
     // When the last user stops, whatever is still scheduled is dropped, every
-    // note is silenced and the driver goes (the "file" driver stays, writing
+    // note is silenced and the output goes (the "file" output stays, writing
     // silence, until the synth is destroyed, which completes its file).
     void stopAudio();
-    bool audioRunning() const { return driver_ != nullptr; }
+    bool audioRunning() const { return output_ != nullptr && users_ > 0; }
+    // The running output, or null.
+    const AudioOutput* audioOutput() const { return users_ > 0 ? output_.get() : nullptr; }
+    // Why the last start failed.
+    const std::string& audioError() const { return audioError_; }
 
-    // Plays a message at once, at the next audio period.
+    // Plays a message at once: it sounds from the next piece of audio that
+    // the output renders.
     void send(const ShortMessage& message);
-    // Plays a message at `due` (a Clock reading, or kDueNow) plus the
-    // schedule's fixed latency.
+    // Plays a message at `due` (a Clock reading) plus the schedule's fixed
+    // latency. A message due now (kDueNow) is played at once, unless a
+    // message on its channel is still waiting in the schedule: it then
+    // follows that one, so the two keep their order.
     void sendAt(const ShortMessage& message, double due);
     const SynthSchedule& schedule() const { return *schedule_; }
     // Stops every voice at once, without a release; programs and controllers
@@ -64,23 +86,41 @@ public:
     // program 0 with its controllers reset. Reverb and chorus carry on as set.
     void reset();
 
-    // Renders without an audio driver, for offline use: interleaved stereo.
+    // Renders without an audio output, for offline use: interleaved stereo.
+    // Only while no output runs (checked in the test build).
     void render(float* interleaved, int frames);
+    // Messages lost because the audio output stopped taking them.
+    int lostMessages() const { return lost_; }
     int sampleRate() const { return sampleRate_; }
     fluid_synth_t* synth() const { return synth_; }
 
 private:
-  bool createDriver(const std::string& driver, const std::string& file);
+  bool createOutput(const AudioConfig& config);
+  // Plays a message (at once, or at a tick of the schedule): on the spot
+  // while nothing renders, else through the queue to the output's thread.
+  void play(const ShortMessage& message, std::uint32_t tick);
+  void apply(const ShortMessage& message);
+  void take(const MessageQueue::Item& item);
+  // On the output's thread: takes what the GUI thread sent, then renders.
+  void renderForOutput(float* interleaved, int frames);
+  std::unique_ptr<AudioOutput> createOutput(const std::string& driver, const AudioConfig& config);
 
   const Clock& clock_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
-  fluid_audio_driver_t* driver_ = nullptr;
+  std::unique_ptr<AudioOutput> output_;
   std::unique_ptr<SynthSchedule> schedule_;
+  std::string audioError_;
   int soundFontId_ = -1;
   int loadCount_ = 0;
   int users_ = 0;
-  bool keepDriver_ = false;
+  bool keepOutput_ = false;  // the "file" output stays between opens
+  // While an output of our own renders, only its thread touches the synth
+  // and the sequencer: everything goes to it through the queue, so the audio
+  // thread never waits on a lock that the GUI thread holds.
+  bool queued_ = false;
+  MessageQueue queue_;
+  int lost_ = 0;
   int sampleRate_ = 44100;
 };
 

@@ -60,7 +60,10 @@ std::unique_ptr<MidiOutput> DefaultMidiSystem::open(int device) {
     if (device < 1) {
         const SynthSettings s = ReadSynthSettings(settings_);
         if (!synth_->ensureLoaded(s.soundFont)) return nullptr;
-        if (!synth_->startAudio(s.audioDriver, s.audioFile)) return nullptr;
+        BuiltinSynth::AudioConfig audio{s.audioDriver, s.audioFile,
+                                        BuiltinSynth::kDefaultLatencySeconds};
+        if (s.latencyMs > 0) audio.latencySeconds = s.latencyMs / 1000.0;
+        if (!synth_->startAudio(audio)) return nullptr;
         return std::make_unique<BuiltinOutput>(*synth_);
     }
     return ports_->open(device - 1);

@@ -45,6 +45,7 @@ void SynthClockMap::observe(double clockNow, double renderedSeconds) {
 
 SynthSchedule::SynthSchedule(fluid_synth_t* synth, const Clock& clock, double sampleRate)
     : clock_(clock), sampleRate_(sampleRate) {
+    channelBlocks_.fill(-1);
     sequencer_ = new_fluid_sequencer2(0);  // its time follows the samples the synth renders
     fluid_sequencer_set_time_scale(sequencer_, 1000.0 * kTicksPerMs);
     destination_ = fluid_sequencer_register_fluidsynth(sequencer_, synth);
@@ -84,7 +85,7 @@ std::int64_t SynthSchedule::blockAtMs(std::int64_t ms) const {
 // later sends, so that FluidSynth (which orders equal ticks by kind of
 // message) keeps the order in which they were sent. A full block passes its
 // message on to the next one.
-std::optional<std::uint32_t> SynthSchedule::tickFor(std::int64_t block, double moment) {
+std::optional<std::uint32_t> SynthSchedule::tickFor(std::int64_t& block, double moment) {
     for (;; ++block) {
         const std::int64_t last = msAtBlock(block) * kTicksPerMs;
         if (last > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
@@ -103,7 +104,19 @@ std::optional<std::uint32_t> SynthSchedule::tickFor(std::int64_t block, double m
 }
 
 bool SynthSchedule::send(const ShortMessage& message, double due) {
-    if (!fill(message)) return false;
+    const auto tick = place(message, due);
+    if (!tick) return false;
+    deliver(message, *tick);
+    return true;
+}
+
+void SynthSchedule::deliver(const ShortMessage& message, std::uint32_t tick) {
+    fill(message);
+    fluid_sequencer_send_at(sequencer_, event_, tick, 1);
+}
+
+std::optional<std::uint32_t> SynthSchedule::place(const ShortMessage& message, double due) {
+    if (!Schedulable(message)) return std::nullopt;
     const double now = clock_.now();
     const std::uint32_t reached = currentTick();
     const std::int64_t rendered = blockAtMs(reached / kTicksPerMs);
@@ -114,9 +127,13 @@ bool SynthSchedule::send(const ShortMessage& message, double due) {
     blocks_.erase(blocks_.begin(), blocks_.upper_bound(rendered));
 
     const bool onTime = std::isfinite(due) && due + kLatencySeconds > now;
-    const double moment = (onTime ? due : now) + kLatencySeconds;
+    double moment = (onTime ? due : now) + kLatencySeconds;
+    const auto channel = static_cast<size_t>(message.channel());
+    if (due == -std::numeric_limits<double>::infinity() && channelBlocks_[channel] > rendered) {
+        moment = std::max(moment, channelMoments_[channel]);
+    }
     const double at = std::round(map_.toRendered(moment) * sampleRate_ / kBlockFrames);
-    if (!(at < static_cast<double>(std::numeric_limits<std::int32_t>::max()))) return false;
+    if (!(at < static_cast<double>(std::numeric_limits<std::int32_t>::max()))) return std::nullopt;
     auto block = static_cast<std::int64_t>(std::max(at, -1.0));
     // A message must not come before one that was sent earlier for the same
     // or an earlier moment, even when the mapping has moved in between.
@@ -131,47 +148,75 @@ bool SynthSchedule::send(const ShortMessage& message, double due) {
         ++lateCount_;
     }
     const auto tick = tickFor(block, moment);
-    if (!tick) return false;
-    fluid_sequencer_send_at(sequencer_, event_, *tick, 1);
+    if (!tick) return std::nullopt;
+    if (block > channelBlocks_[channel]) {
+        channelBlocks_[channel] = block;
+        channelMoments_[channel] = moment;
+    }
     lastTick_ = *tick;
-    return true;
+    return tick;
 }
 
 void SynthSchedule::dropPending() {
     fluid_sequencer_remove_events(sequencer_, -1, destination_, -1);
     blocks_.clear();
+    channelBlocks_.fill(-1);
 }
 
-bool SynthSchedule::fill(const ShortMessage& m) {
+std::int64_t SynthSchedule::renderedBlock() const {
+    return blockAtMs(currentTick() / kTicksPerMs);
+}
+
+bool SynthSchedule::pendingOn(int channel) const {
+    if (channel < 0 || channel >= static_cast<int>(channelBlocks_.size())) return false;
+    return channelBlocks_[static_cast<size_t>(channel)] > renderedBlock();
+}
+
+bool SynthSchedule::Schedulable(const ShortMessage& m) {
+    switch (m.kind()) {
+        case kNoteOff:
+        case kNoteOn:
+        case 0xA0:
+        case 0xB0:
+        case kProgramChange:
+        case 0xD0:
+        case 0xE0:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SynthSchedule::fill(const ShortMessage& m) {
     const int ch = m.channel();
     switch (m.kind()) {
         case kNoteOff:
             fluid_event_noteoff(event_, ch, m.data1);
-            return true;
+            break;
         case kNoteOn:
             if (m.data2 == 0) {
                 fluid_event_noteoff(event_, ch, m.data1);
             } else {
                 fluid_event_noteon(event_, ch, m.data1, m.data2);
             }
-            return true;
+            break;
         case 0xA0:
             fluid_event_key_pressure(event_, ch, m.data1, m.data2);
-            return true;
+            break;
         case 0xB0:
             fluid_event_control_change(event_, ch, m.data1, m.data2);
-            return true;
+            break;
         case kProgramChange:
             fluid_event_program_change(event_, ch, m.data1);
-            return true;
+            break;
         case 0xD0:
             fluid_event_channel_pressure(event_, ch, m.data1);
-            return true;
+            break;
         case 0xE0:
             fluid_event_pitch_bend(event_, ch, m.data1 | (m.data2 << 7));
-            return true;
+            break;
         default:
-            return false;
+            break;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,9 +52,8 @@ class SynthClockMap {
 // note lands on its moment whatever the audio period and however late the
 // caller handed it over (within the latency).
 //
-// Must be made and destroyed while no audio driver renders `synth`: FluidSynth
-// does not guard its sample timers against the audio thread. send() and
-// dropPending() may be called while it renders, from one thread only.
+// Must be made and destroyed while no audio output renders `synth`:
+// FluidSynth does not guard its sample timers against the audio thread.
 class SynthSchedule {
   public:
     // FluidSynth renders in blocks of this many frames and dispatches
@@ -75,12 +75,21 @@ class SynthSchedule {
 
     // Schedules `message` for `due` (a Clock reading) plus the latency. A
     // message due now (kDueNow), or so long ago that that moment has passed,
-    // goes out at the clock's reading plus the latency. False when it cannot
+    // goes out at the clock's reading plus the latency; one due now also
+    // follows every message still waiting on its channel. False when it cannot
     // be scheduled (the sequencer's ticks are used up after about 18 hours of
-    // audio): the caller then plays it at once.
+    // audio): the caller then plays it at once. Only while nothing renders.
     bool send(const ShortMessage& message, double due);
+    // send() in two halves, for a synth that renders on another thread:
+    // place() chooses the message's tick (on the thread that sends), and
+    // deliver() hands it to the sequencer (on the thread that renders, just
+    // before it renders).
+    std::optional<std::uint32_t> place(const ShortMessage& message, double due);
+    void deliver(const ShortMessage& message, std::uint32_t tick);
     // Drops every message still waiting for its moment.
     void dropPending();
+    // Whether a message on `channel` still waits for its moment.
+    bool pendingOn(int channel) const;
 
     // The sequencer tick of the last message placed, and the one the sequencer
     // has reached.
@@ -92,9 +101,13 @@ class SynthSchedule {
 
   private:
     std::int64_t blockAtMs(std::int64_t ms) const;
+    std::int64_t renderedBlock() const;
     std::int64_t msAtBlock(std::int64_t block) const;
-    std::optional<std::uint32_t> tickFor(std::int64_t block, double moment);
-    bool fill(const ShortMessage& message);
+    // The tick for a message at `block`, or a later block when that one is
+    // full; `block` becomes the block used.
+    std::optional<std::uint32_t> tickFor(std::int64_t& block, double moment);
+    static bool Schedulable(const ShortMessage& message);
+    void fill(const ShortMessage& message);
 
     const Clock& clock_;
     double sampleRate_;
@@ -109,6 +122,10 @@ class SynthSchedule {
         double earliestMoment;
     };
     std::map<std::int64_t, BlockUse> blocks_;
+    // For each channel, the last block that holds a message (-1: none) and
+    // the latest moment placed.
+    std::array<std::int64_t, 16> channelBlocks_;
+    std::array<double, 16> channelMoments_{};
     std::uint32_t lastTick_ = 0;
     int lateCount_ = 0;
 };

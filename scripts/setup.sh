@@ -13,12 +13,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
     g++ make cmake pkg-config ca-certificates
     qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-    libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev libsndfile1-dev
+    libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev libsndfile1-dev libpulse-dev
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
 case "$kind" in
     test)
         packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang
+                   pulseaudio pulseaudio-utils
                    libclang-rt-dev desktop-file-utils appstream shared-mime-info)
         ;;
     package)

@@ -24,9 +24,13 @@ void WriteDeviceId(SettingsStore& store, int device) {
 }
 
 SynthSettings ReadSynthSettings(const SettingsStore& store) {
-    return {store.readSetting("Orvane", "SYNTH", "SOUNDFONT", ""),
-            store.readSetting("Orvane", "SYNTH", "AUDIODRIVER", ""),
-            store.readSetting("Orvane", "SYNTH", "AUDIOFILE", "")};
+    SynthSettings s{store.readSetting("Orvane", "SYNTH", "SOUNDFONT", ""),
+                    store.readSetting("Orvane", "SYNTH", "AUDIODRIVER", ""),
+                    store.readSetting("Orvane", "SYNTH", "AUDIOFILE", "")};
+    const auto latency = ParseWholeNumber(store.readSetting("Orvane", "SYNTH", "LATENCY", ""));
+    if (latency && *latency >= kMinLatencyMs && *latency <= kMaxLatencyMs) s.latencyMs = *latency;
+    if (s.audioFile.empty()) s.audioFile = "fluidsynth.wav";
+    return s;
 }
 
 }  // namespace orvane

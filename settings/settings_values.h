@@ -24,7 +24,13 @@ struct SynthSettings {
     std::string soundFont;    // "SOUNDFONT"
     std::string audioDriver;  // "AUDIODRIVER"
     std::string audioFile;    // "AUDIOFILE", for the "file" driver
+    // "LATENCY": the buffer in milliseconds asked of the sound server; 0 when
+    // unset or unusable, for the program's own choice.
+    int latencyMs = 0;
 };
+// The range of "LATENCY" that is taken; other values read as unset.
+inline constexpr int kMinLatencyMs = 2;
+inline constexpr int kMaxLatencyMs = 500;
 SynthSettings ReadSynthSettings(const SettingsStore& store);
 
 }  // namespace orvane

@@ -103,6 +103,8 @@ TEST(BuiltinSynth, TheSoundFontIsLoadedOncePerRun) {
         auto out = system.open(device);
         ASSERT_NE(out, nullptr) << device;
         EXPECT_TRUE(system.builtinSynth().audioRunning());
+        out.reset();
+        EXPECT_FALSE(system.builtinSynth().audioRunning()) << "the output outlived the last close";
     }
     EXPECT_EQ(system.builtinSynth().loadCount(), 1);
 }

@@ -107,11 +107,13 @@ class OfflineSynth : public testing::Test {
     }
     bool sounding() { return fluid_synth_get_active_voice_count(synth.synth()) > 0; }
     // Whether a key is down (a released note may still ring while it fades).
-    bool held() {
+    bool held(int channel = -1) {
         std::vector<fluid_voice_t*> voices(64, nullptr);
         fluid_synth_get_voicelist(synth.synth(), voices.data(), int(voices.size()), -1);
         for (fluid_voice_t* v : voices) {
-            if (v && fluid_voice_is_on(v)) return true;
+            if (v && fluid_voice_is_on(v) && (channel < 0 || fluid_voice_get_channel(v) == channel)) {
+                return true;
+            }
         }
         return false;
     }
@@ -207,7 +209,7 @@ struct PlacementCase {
 
 TEST_F(OfflineSynth, AMessageSoundsAtItsDueTimePlusTheLatencyAndNeverInThePast) {
     const PlacementCase cases[] = {
-        {"due now", kDueNow, kLatency},
+        {"due now: played at once, without the latency", kDueNow, 0.0},
         {"due long ago", -10.0, kLatency},
         {"due a little earlier", -0.004, kLatency - 0.004},
         {"due so late that its moment is being rendered", -kLatency + 0.0005, 0.0005},
@@ -221,10 +223,43 @@ TEST_F(OfflineSynth, AMessageSoundsAtItsDueTimePlusTheLatencyAndNeverInThePast) 
         const double handover = clock.now();
         const std::uint32_t reached = synth.schedule().currentTick();
         synth.sendAt(message(kNoteOn, 0, 60, 100), c.due == kDueNow ? kDueNow : handover + c.due);
-        EXPECT_GT(synth.schedule().lastTick(), reached) << c.name;
+        if (c.due != kDueNow) {
+            EXPECT_GT(synth.schedule().lastTick(), reached) << c.name;
+        }
         while (!sounding() && clock.now() < handover + 0.2) render(SynthSchedule::kBlockFrames);
         const double soundedAt = clock.now() - kBlockSeconds;
         EXPECT_NEAR(soundedAt - handover, c.expected, 2 * kBlockSeconds) << c.name;
+    }
+}
+
+// A message due now skips the schedule, but never overtakes a message still
+// waiting there on its channel: a note must not end before it starts.
+TEST_F(OfflineSynth, AMessageDueNowNeverOvertakesOneWaitingOnItsChannel) {
+    struct Case {
+        const char* name;
+        int waitingChannel;  // a note on scheduled 5 ms ahead on this channel
+        bool heldAfter;      // channel 0's note after a note off due now
+        double offSoundsBy;  // the held note ends within this time
+    };
+    const Case cases[] = {
+        {"the same channel: the note off follows the note on", 0, false, 0.2},
+        {"another channel: the note off goes at once", 9, false, 2 * kBlockSeconds},
+    };
+    renderSeconds(0.05);
+    for (const auto& c : cases) {
+        synth.silence();
+        synth.sendAt(message(kNoteOn, 0, 60, 100), kDueNow);
+        renderSeconds(0.05);
+        ASSERT_TRUE(held(0)) << c.name;
+        const double handover = clock.now();
+        synth.sendAt(message(kNoteOn, c.waitingChannel, 60, 100), handover + 0.005);
+        synth.sendAt(message(kNoteOn, 0, 60, 0), kDueNow);
+        while (held(0) && clock.now() < handover + 0.2) render(SynthSchedule::kBlockFrames);
+        EXPECT_LE(clock.now() - handover, c.offSoundsBy) << c.name;
+        renderSeconds(0.1);
+        EXPECT_EQ(held(0), c.heldAfter) << c.name << ": the note off overtook the note on";
+        synth.sendAt(message(kNoteOn, c.waitingChannel, 60, 0), kDueNow);
+        renderSeconds(0.02);
     }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+namespace orvane {
+
+// Fills `frames` frames of interleaved stereo float samples. Called on the
+// output's own thread only.
+using RenderAudio = std::function<void(float* interleaved, int frames)>;
+
+// A running audio output of the built-in synthesizer: it renders on a thread
+// of its own from the moment it is made until it is destroyed. Made and
+// destroyed on the GUI thread.
+class AudioOutput {
+  public:
+    virtual ~AudioOutput() = default;
+    // Times the sound server ran out of audio since the start (0 where
+    // nobody reports it).
+    virtual int underruns() const { return 0; }
+    // The buffer asked of the sound server now, in frames (0 where unknown).
+    virtual int bufferFrames() const { return 0; }
+};
+
+// Raises the calling thread to real-time scheduling where the system grants
+// it (root, or an RLIMIT_RTPRIO from the desktop's audio group); silently
+// leaves it as it is elsewhere. Audio threads call it once, on themselves.
+void RaiseToRealtime();
+
+}  // namespace orvane

@@ -1,0 +1,91 @@
+#include "tests/support/pulse_server.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+namespace orvane::test {
+
+PulseServer::PulseServer() {
+    char folder[] = "/tmp/orvane-pulse-XXXXXX";
+    if (!mkdtemp(folder)) {
+        why_ = "no temporary folder";
+        return;
+    }
+    folder_ = folder;
+    pid_ = fork();
+    if (pid_ < 0) {
+        why_ = "cannot fork";
+        return;
+    }
+    if (pid_ == 0) {
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        setenv("HOME", folder_.c_str(), 1);
+        unsetenv("PULSE_SERVER");
+        if (FILE* quiet = freopen("/dev/null", "w", stderr)) (void)quiet;
+        execlp("pulseaudio", "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+               "--use-pid-file=no", "-L", "module-null-sink sink_name=out rate=48000", "-L",
+               "module-native-protocol-unix", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (pactl("info").find("Server Name") != std::string::npos) return;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            why_ = "pulseaudio did not start (is it installed?)";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    why_ = "pulseaudio did not answer";
+}
+
+PulseServer::~PulseServer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+std::string PulseServer::pactl(const std::string& args) const {
+    const std::string command = "pactl -s '" + address() + "' " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+int PulseServer::streamCount() const {
+    const std::string list = pactl("list short sink-inputs");
+    int lines = 0;
+    for (char c : list) lines += c == '\n';
+    return lines;
+}
+
+double PulseServer::streamLatencySeconds() const {
+    const std::string list = pactl("list sink-inputs");
+    std::smatch buffer, sink;
+    static const std::regex bufferLine("Buffer Latency: ([0-9]+) usec");
+    static const std::regex sinkLine("Sink Latency: ([0-9]+) usec");
+    if (!std::regex_search(list, buffer, bufferLine) || !std::regex_search(list, sink, sinkLine)) {
+        return -1;
+    }
+    return (std::stod(buffer[1]) + std::stod(sink[1])) / 1e6;
+}
+
+}  // namespace orvane::test

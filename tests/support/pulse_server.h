@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace orvane::test {
+
+// A PulseAudio server of the test's own, with one null sink "out", in a
+// folder of its own: what a desktop's sound server does with the audio,
+// without a sound card. Stopped and removed when it goes.
+class PulseServer {
+  public:
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    // False, with why(), when the server did not start.
+    bool running() const { return pid_ > 0 && why_.empty(); }
+    const std::string& why() const { return why_; }
+    // The address for PULSE_SERVER or pa_context_connect.
+    std::string address() const { return "unix:" + folder_ + "/pulse/native"; }
+
+    // What `pactl ARGS` prints against this server.
+    std::string pactl(const std::string& args) const;
+
+    // The sink inputs (playing streams) the server has, and the latency of
+    // the first one in seconds (its buffer in the server plus the sink's).
+    int streamCount() const;
+    double streamLatencySeconds() const;
+
+  private:
+    std::string folder_;
+    pid_t pid_ = -1;
+    std::string why_;
+};
+
+}  // namespace orvane::test
