@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -149,6 +150,15 @@ TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
         }
         runSeconds = secondsSince(start);
     }
+
+    // A plain WAV file, which every reader takes; only past 4 GiB does it
+    // become RF64.
+    char riff[4] = {};
+    std::FILE* raw = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(raw, nullptr);
+    ASSERT_EQ(std::fread(riff, 1, 4, raw), 4u);
+    std::fclose(raw);
+    EXPECT_EQ(std::string(riff, 4), "RIFF");
 
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

@@ -74,5 +74,18 @@ TEST_F(IniSettingsTest, SynthSettingsComeFromTheSynthSection) {
     EXPECT_EQ(s.audioFile, "/tmp/a.wav");
 }
 
+// The buffer asked of the sound server: whole milliseconds in a range that
+// can play; anything else leaves the program's own choice (0).
+TEST_F(IniSettingsTest, LatencyIsTakenOnlyWhereItCanPlay) {
+    const std::pair<const char*, int> cases[] = {
+        {"20", 20}, {"2", 2}, {"500", 500}, {"1", 0}, {"501", 0},
+        {"-20", 0}, {"abc", 0}, {"", 0},    {"12.5", 0},
+    };
+    for (const auto& [text, ms] : cases) {
+        store.writeSetting("Orvane", "SYNTH", "LATENCY", text);
+        EXPECT_EQ(ReadSynthSettings(store).latencyMs, ms) << '"' << text << '"';
+    }
+}
+
 }  // namespace
 }  // namespace orvane
