@@ -129,7 +129,13 @@ void Composer::beginPerformance(bool record) {
     // Emptied after step 0 has played: a take never holds step 0's notes.
     if (record) take.Empty();
     StartTime = services_.clock.now();
-    take.ElapsedSeconds = elapsedSince(services_.clock.now());
+    if (record || !take.Recording) TakeStartTime = StartTime;
+    stampTime(services_.clock.now());
+}
+
+void Composer::stampTime(double now) {
+    ElapsedSeconds = static_cast<float>(now - StartTime);
+    take.ElapsedSeconds = static_cast<float>(now - TakeStartTime);
 }
 
 void Composer::runLoop() {
@@ -160,7 +166,7 @@ void Composer::runLoop() {
         // moves the tempo once per frame really drawn.
         SkipBehind(NextFrameTime, kFrameLength, clock.now(), 0);
         if (StopRequested) break;
-        take.ElapsedSeconds = elapsedSince(clock.now());
+        stampTime(clock.now());
         draw();
         UpdateTempo();
         StepLength = StepLengthFor(Tempo);
@@ -188,7 +194,7 @@ void Composer::pollStep() {
     const double due = NextStepTime;
     NextStepTime += StepLength;
     Step = Step + 1 == kStepsPerCycle ? 0 : Step + 1;
-    take.ElapsedSeconds = elapsedSince(now);
+    stampTime(now);
     playStep(Step, due);
     // A chord requested since the last step sounds from the next one on.
     CurrentChord = pad.RequestedChord;

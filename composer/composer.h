@@ -125,7 +125,7 @@ public:
 
     Harmony harmony;
     PadMapping pad;
-    Take take;  // also holds Recording and ElapsedSeconds
+    Take take;  // also holds Recording and the time of the take's lines
     MidiPort midiPort;
     VoiceBank voices;
     Patterns patterns;
@@ -141,6 +141,12 @@ public:
     bool MelodyHeld = false;
     int HoverButton = 0;
     double StartTime = 0;  // a clock reading
+    // Seconds since the last start, as the screen's count shows them.
+    float ElapsedSeconds = 0;
+    // The clock reading that the take's times count from: the start of the
+    // recording, which a start in free mode during it leaves running, so that
+    // the take's times never run backwards.
+    double TakeStartTime = 0;
     // Set by the close request: the window is going, nothing starts any more.
     bool Closed = false;
 
@@ -159,7 +165,8 @@ private:
     void pollStep();
     // Plays `step` with its messages due at `due`.
     void playStep(int step, double due);
-    float elapsedSince(double reading) const { return static_cast<float>(reading - StartTime); }
+    // Moves the screen's count and the take's time on to the clock reading `now`.
+    void stampTime(double now);
     void pressButton(int button);
     // Writes the take to `path`; false (after saying why) when it was not.
     bool writeTake(const std::string& path);

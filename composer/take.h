@@ -23,7 +23,8 @@ public:
     const std::string& line(int index) const { return TakeLines[static_cast<size_t>(index)]; }
 
     bool Recording = false;
-    // The time stamp of every line appended now.
+    // The time stamp of every line appended now: seconds since the recording
+    // started.
     float ElapsedSeconds = 0.0f;
     int TakeLineCount = 0;
 

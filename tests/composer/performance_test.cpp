@@ -527,7 +527,7 @@ TEST_F(PerformanceTest, AStartWhilePlayingBeginsAgainInTheRunningLoop) {
     } cases[] = {
         {kKeyF1, kKeyF1, false, false},
         {kKeyF2, kKeyF2, true, true},
-        {kKeyF2, kKeyF1, true, false},  // the take goes on, timed from the new start
+        {kKeyF2, kKeyF1, true, false},  // the take goes on, the count from the new start
         {kKeyF1, kKeyF2, true, true},
     };
     constexpr double kRestart = 0.3;
@@ -545,7 +545,7 @@ TEST_F(PerformanceTest, AStartWhilePlayingBeginsAgainInTheRunningLoop) {
             composer.KeyDown(c.second);
             returnedAt = rig.clock.now();
             stepAfter = composer.Step;
-            elapsedAfter = composer.take.ElapsedSeconds;
+            elapsedAfter = composer.ElapsedSeconds;
             linesAfter = composer.take.TakeLineCount;
             recordingAfter = composer.take.Recording;
         });
@@ -576,6 +576,34 @@ TEST_F(PerformanceTest, AStartWhilePlayingBeginsAgainInTheRunningLoop) {
         EXPECT_FALSE(composer.loopRunning());
         EXPECT_TRUE(rig.pump.idle());
     }
+}
+
+// F1 during a recording starts the performance (and the screen's count)
+// anew, but the take's times run on from the start of the recording: a take
+// whose times ran backwards would play its second part over its first.
+TEST_F(PerformanceTest, ARestartDuringARecordingKeepsTheTakesTimesRunning) {
+    ComposerRig rig{patterns};
+    Composer& composer = rig.composer;
+    float countAfterRestart = -1;
+    int linesBeforeRestart = 0;
+    rig.at(0.3, [&] {
+        linesBeforeRestart = composer.take.TakeLineCount;
+        composer.KeyDown(kKeyF1);
+    });
+    rig.at(0.35, [&] { countAfterRestart = composer.ElapsedSeconds; });
+    stopAt(rig, 0.6);
+    composer.StartRecordMode();
+
+    EXPECT_NEAR(countAfterRestart, 0.05, 0.011);
+    std::vector<double> times;
+    for (const std::string& line : composer.take.lines()) {
+        times.push_back(std::stod(line.substr(0, line.find('\t'))));
+    }
+    ASSERT_GT(times.size(), static_cast<size_t>(linesBeforeRestart));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_NEAR(times[static_cast<size_t>(linesBeforeRestart)], 0.3, 0.011)
+        << "step 0 of the restart";
+    EXPECT_NEAR(times.back(), 0.55, 0.011) << "the last step before the stop";
 }
 
 TEST_F(PerformanceTest, RecordModeDropsTheLinesOfStep0) {
