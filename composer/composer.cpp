@@ -363,10 +363,8 @@ void Composer::MouseUp(int button, float, float) {
 }
 
 void Composer::CloseRequest() {
-    if (take.Recording) {
-        take.Recording = false;
-        SaveTake();
-    }
+    // As STOP does: every note ends before the save dialog shows.
+    if (take.Recording) StopPerformance();
     WriteMelodyInst(services_.settings, voices.MelodyInst);
     voices.MelodyNoteOff();
     midiPort.closeHandle();

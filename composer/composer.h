@@ -102,8 +102,9 @@ public:
     void MouseDown(int button, float x, float y);
     void MouseMove(float x, float y);
     void MouseUp(int button, float x, float y);
-    // Never refused. A take being recorded is offered for saving first; a
-    // running loop ends at its next frame, without drawing.
+    // Never refused. A recording is stopped first, as StopPerformance does,
+    // which offers its take for saving; a running loop ends at its next
+    // frame, without drawing.
     void CloseRequest();
 
     // Asks for a file name and writes the take as a song file, a Standard

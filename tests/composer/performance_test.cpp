@@ -748,7 +748,7 @@ TEST_F(StopTest, AFailedWriteKeepsTheTakeAndWhatWasThereAndAsksAgain) {
     EXPECT_EQ(readFile(good), expected);
 }
 
-TEST_F(StopTest, ClosingOffersATakeForSavingFirstThenEndsTheLoopWithoutDrawing) {
+TEST_F(StopTest, ClosingStopsATakeSilentlyAndOffersItThenEndsTheLoopWithoutDrawing) {
     QTemporaryDir out;
     QDir(out.path()).mkdir("blocked.ovs");  // a folder in place of the file
     const std::string blocked = out.filePath("blocked.ovs").toStdString();
@@ -772,12 +772,16 @@ TEST_F(StopTest, ClosingOffersATakeForSavingFirstThenEndsTheLoopWithoutDrawing) 
         std::vector<double> drawn;
         r.composer.onDraw = [&] { drawn.push_back(r.clock.now() - r.t0); };
         r.dialogs.fileAnswers = c.answers;
+        // Silent while the dialogs show: the port is closed, as by STOP.
+        std::vector<int> outputsWhileAsked;
+        r.dialogs.whileShowing = [&] { outputsWhileAsked.push_back(r.system.openOutputs()); };
         r.at(0.121, [&] { r.composer.CloseRequest(); });
         c.record ? r.composer.StartRecordMode() : r.composer.StartFreeMode();
 
         std::vector<std::string> asked;
         for (const auto& a : r.dialogs.asked) asked.push_back(a.kind);
         EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(outputsWhileAsked, std::vector<int>(c.asked.size(), 0));
         EXPECT_FALSE(r.composer.take.Recording);
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(good)), c.saved);
         if (c.saved) {
