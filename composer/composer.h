@@ -6,6 +6,7 @@
 #include "composer/harmony.h"
 #include "composer/patterns.h"
 #include "composer/take.h"
+#include "composer/take_recovery.h"
 #include "composer/voices.h"
 #include "midi/midi_control.h"
 #include "platform/clock.h"
@@ -67,6 +68,16 @@ inline constexpr const char* kSaveFailedMessage =
 // The take's save dialog offers the song file first, then the exports.
 std::vector<FileFilter> TakeFileTypes();
 
+// Writes a song as MIDI or WAV, as the suffix of `path` says (see ExportSong).
+using SongExporter = std::function<ExportResult(const EventTable& song, const std::string& path,
+                                                std::string_view title)>;
+
+// Asks for a file name and writes the take as a song file, a Standard MIDI
+// File or WAV audio, as the name's suffix says (a bare name gets ".ovs");
+// offers the dialog again after a failed or stopped write, so that only a
+// cancel drops the take.
+void SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong);
+
 // The Composer's state and rules: the engine behind the Composer window. The
 // window turns its events into these calls and draws from these fields.
 //
@@ -107,10 +118,8 @@ public:
     // frame, without drawing.
     void CloseRequest();
 
-    // Asks for a file name and writes the take as a song file, a Standard
-    // MIDI File or WAV audio, as the name's suffix says (a bare name gets
-    // ".ovs"); offers the dialog again after a failed or stopped write, so
-    // that only a cancel drops the take.
+    // SaveTakeAs on the take. Its recovery file is complete while the dialog
+    // shows and goes once the take is saved or dropped.
     void SaveTake();
 
     // Called whenever the screen is to be drawn anew.
@@ -120,9 +129,9 @@ public:
     std::function<void()> onShowOption;
     // Writes the take as MIDI or WAV (the window shows a render's progress);
     // unset: at once, on this thread.
-    std::function<ExportResult(const EventTable& song, const std::string& path,
-                               std::string_view title)>
-        onExportSong;
+    SongExporter onExportSong;
+    // Keeps the take being recorded on disk; unset: in memory only.
+    TakeRecovery* recovery = nullptr;
 
     Harmony harmony;
     PadMapping pad;
@@ -169,9 +178,7 @@ private:
     // Moves the screen's count and the take's time on to the clock reading `now`.
     void stampTime(double now);
     void pressButton(int button);
-    // Writes the take to `path`; false (after saying why) when it was not.
-    bool writeTake(const std::string& path);
-    ExportResult exportTake(const std::string& path);
+    SongExporter exporter() const;
 
     ComposerServices services_;
     bool loopRunning_ = false;

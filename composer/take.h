@@ -17,6 +17,8 @@ public:
     void AppendOff(int channel, int note);
     // Forgets the lines; their storage is reused by the next ones.
     void Empty() { TakeLineCount = 0; }
+    // Holds `lines` (up to the cap) as its take, as if they had been recorded.
+    void Restore(const std::vector<std::string>& lines);
 
     // The lines of the take, in order.
     std::vector<std::string> lines() const;
