@@ -57,8 +57,8 @@ int CreateLockedFile(const std::string& folder, std::string& path) {
     if (!MakeFolder(folder)) return -1;
     const std::string name = kPrefix + std::to_string(::getpid()) + "-XXXXXX" + kSuffix;
     std::string hidden = folder + "/." + name;
-    const int fd = ::mkostemps(hidden.data(), static_cast<int>(std::string(kSuffix).size()),
-                               O_CLOEXEC);
+    const int fd =
+        ::mkostemps(hidden.data(), static_cast<int>(std::string(kSuffix).size()), O_CLOEXEC);
     if (fd < 0) return -1;
     path = folder + "/" + hidden.substr(folder.size() + 2);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
@@ -105,7 +105,8 @@ std::vector<std::string> ReadLines(int fd) {
 int LockOrphan(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return -1;
-    struct stat opened {}, named {};
+    struct stat opened = {};
+    struct stat named = {};
     // Removed or replaced between the open and the lock: its owner saved it.
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
         ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::stat(path.c_str(), &named) != 0 ||
@@ -133,7 +134,7 @@ std::string TakeRecoveryFolder() {
 // ---- The writer's thread -----------------------------------------------------
 
 class TakeRecovery::Writer {
-public:
+  public:
     explicit Writer(std::string folder) : folder_(std::move(folder)), thread_([this] { run(); }) {}
 
     ~Writer() {
@@ -160,7 +161,7 @@ public:
         return path_;
     }
 
-private:
+  private:
     struct Job {
         enum Kind { Begin, Write, Remove } kind;
         std::string text;
@@ -204,7 +205,9 @@ private:
                 // Synced at once: a power cut then loses no more than a crash.
                 if (fd_ >= 0 && WriteAll(fd_, job.text)) ::fdatasync(fd_);
                 break;
-            case Job::Remove: removeFile(); break;
+            case Job::Remove:
+                removeFile();
+                break;
         }
     }
 

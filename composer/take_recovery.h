@@ -30,7 +30,7 @@ std::string TakeRecoveryFolder();
 // order asked. Without a usable folder nothing is kept, silently: the take
 // still lives in memory.
 class TakeRecovery {
-public:
+  public:
     static constexpr double kWriteInterval = 0.5;
 
     explicit TakeRecovery(std::string folder);
@@ -56,7 +56,7 @@ public:
     // The take's file, once made (after waitIdle); empty without one.
     std::string path() const;
 
-private:
+  private:
     class Writer;
     void collect(const Take& take);
     void handOver();
@@ -72,7 +72,7 @@ private:
 // A take that a program left behind unsaved. Holds its file's lock while it
 // lives, so that no other program offers it meanwhile.
 class UnsavedTake {
-public:
+  public:
     UnsavedTake(std::string path, int fd, const std::vector<std::string>& lines,
                 const std::string& decimalPoint);
     UnsavedTake(UnsavedTake&& other) noexcept;
@@ -84,7 +84,7 @@ public:
     // The take was saved or discarded: its file goes.
     void remove();
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     std::unique_ptr<Take> take_;

@@ -3,13 +3,13 @@
 #include "composer/take_recovery.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 #include "composer/composer.h"
 #include "tests/composer/composer_rig.h"
@@ -130,9 +130,9 @@ TEST(TakeRecoveryFile, ARunningProgramsTakeIsNeverOfferedAKilledOnesIs) {
 TEST(TakeRecoveryFile, OnlyTakeFilesWithLinesAreOfferedEmptyOnesGo) {
     QTemporaryDir dir;
     const std::string line = "0001.50\tOFF\t1\t60";
-    writeFile(dir.filePath("take-1-aaaaaa.ovs"), "");  // recorded nothing
+    writeFile(dir.filePath("take-1-aaaaaa.ovs"), "");                   // recorded nothing
     writeFile(dir.filePath("take-2-bbbbbb.ovs"), line + "\r\n0001.6");  // cut short
-    writeFile(dir.filePath(".take-3-cccccc.ovs"), line + "\r\n");  // still being made
+    writeFile(dir.filePath(".take-3-cccccc.ovs"), line + "\r\n");       // still being made
     writeFile(dir.filePath("notes.ovs"), line + "\r\n");
     QDir(dir.path()).mkdir("take-4-dddddd.ovs");
     ASSERT_EQ(::symlink(dir.filePath("notes.ovs").toLocal8Bit().constData(),
@@ -157,8 +157,11 @@ TEST(UnsavedTakes, AreOfferedAndSavedInTheTakesDialogOrDiscarded) {
         bool saved;
     } cases[] = {
         {"saved", MessageResult::Yes, {"take.ovs"}, {"message", "save"}, true},
-        {"a failed write asks again", MessageResult::Yes, {"blocked.ovs", "take.ovs"},
-         {"message", "save", "message", "save"}, true},
+        {"a failed write asks again",
+         MessageResult::Yes,
+         {"blocked.ovs", "take.ovs"},
+         {"message", "save", "message", "save"},
+         true},
         {"save cancelled", MessageResult::Yes, {}, {"message", "save"}, false},
         {"discarded", MessageResult::No, {"take.ovs"}, {"message"}, false},
     };
@@ -174,18 +177,19 @@ TEST(UnsavedTakes, AreOfferedAndSavedInTheTakesDialogOrDiscarded) {
         }
         std::vector<std::string> exported;
         OfferUnsavedTakes(state.path().toStdString(), dialogs, [&](const Take& take) {
-            SaveTakeAs(take, dialogs, [&](const EventTable&, const std::string& path,
-                                          std::string_view) {
-                exported.push_back(path);
-                return ExportResult{ExportOutcome::Written, {}};
-            });
+            SaveTakeAs(take, dialogs,
+                       [&](const EventTable&, const std::string& path, std::string_view) {
+                           exported.push_back(path);
+                           return ExportResult{ExportOutcome::Written, {}};
+                       });
         });
 
         std::vector<std::string> asked;
         for (const auto& a : dialogs.asked) asked.push_back(a.kind);
         EXPECT_EQ(asked, c.asked);
         ASSERT_FALSE(dialogs.asked.empty());
-        EXPECT_EQ(dialogs.asked[0].text, "保存されていない録音があります。\r\n今すぐ保存しますか？");
+        EXPECT_EQ(dialogs.asked[0].text,
+                  "保存されていない録音があります。\r\n今すぐ保存しますか？");
         if (asked.size() > 1) {
             EXPECT_EQ(dialogs.asked[1].text, "ファイルを名前を付けて保存する");
             EXPECT_EQ(dialogs.asked[1].filter,
@@ -210,11 +214,11 @@ TEST(UnsavedTakes, AnExportReadsTheTakeWithTheSeparatorItWasRecordedWith) {
     dialogs.fileAnswers = {out.filePath("take.mid").toStdString()};
     std::vector<float> times;
     OfferUnsavedTakes(state.path().toStdString(), dialogs, [&](const Take& take) {
-        SaveTakeAs(take, dialogs, [&](const EventTable& song, const std::string&,
-                                      std::string_view) {
-            times = song.EventTime;
-            return ExportResult{ExportOutcome::Written, {}};
-        });
+        SaveTakeAs(take, dialogs,
+                   [&](const EventTable& song, const std::string&, std::string_view) {
+                       times = song.EventTime;
+                       return ExportResult{ExportOutcome::Written, {}};
+                   });
     });
     EXPECT_EQ(times, (std::vector<float>{0.25f, 1.5f}));
 }

@@ -51,7 +51,7 @@ TEST(RenderPlan, KeepsTheFileOrderAndNoLineSoundsBeforeTheLineAbove) {
         "0000.50\tON\t1\t81\t60\t127\r\n"
         "0001.00\tOFF\t1\t60\r\n"
         "0000.25\tON\t1\t81\t62\t127\r\n"  // a restart's times, run backwards
-        "0000.75\tcue\t3\r\n"               // sends nothing: not placed
+        "0000.75\tcue\t3\r\n"              // sends nothing: not placed
         "0001.50\tcue\t3\r\n"
         "0001.25\tOFF\t1\t62\r\n"
         "0002.00\tOFF\t4\t62\r\n",
