@@ -148,7 +148,7 @@ TEST(TakeRecoveryFile, OnlyTakeFilesWithLinesAreOfferedEmptyOnesGo) {
 }
 
 TEST(UnsavedTakes, AreOfferedAndSavedInTheTakesDialogOrDiscarded) {
-    const std::vector<std::string> lines = {"0000.00\tON\t1\t81\t60\t127", "0000,50\tOFF\t1\t60"};
+    const std::vector<std::string> lines = {"0000.00\tON\t1\t81\t60\t127", "0000.50\tOFF\t1\t60"};
     struct Case {
         const char* name;
         MessageResult answer;
