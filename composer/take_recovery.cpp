@@ -50,6 +50,17 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Gives the file `from` the name `to` unless a file has that name already.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    // Some file systems (NFS among them) cannot rename so; a link can.
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 // A new recovery file in `folder`, locked, or -1. It is made and locked under
 // a hidden name that no search looks at, then takes its own name: a program
 // looking for unsaved takes never finds it unlocked.
@@ -61,8 +72,7 @@ int CreateLockedFile(const std::string& folder, std::string& path) {
         ::mkostemps(hidden.data(), static_cast<int>(std::string(kSuffix).size()), O_CLOEXEC);
     if (fd < 0) return -1;
     path = folder + "/" + hidden.substr(folder.size() + 2);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !RenameWithoutReplacing(hidden, path)) {
         ::unlink(hidden.c_str());
         ::close(fd);
         path.clear();
