@@ -129,7 +129,14 @@ void Composer::beginPerformance(bool record) {
     // Emptied after step 0 has played: a take never holds step 0's notes.
     if (record) take.Empty();
     StartTime = services_.clock.now();
-    take.ElapsedSeconds = elapsedSince(services_.clock.now());
+    if (record || !take.Recording) TakeStartTime = StartTime;
+    if (record && recovery) recovery->begin(StartTime);
+    stampTime(services_.clock.now());
+}
+
+void Composer::stampTime(double now) {
+    ElapsedSeconds = static_cast<float>(now - StartTime);
+    take.ElapsedSeconds = static_cast<float>(now - TakeStartTime);
 }
 
 void Composer::runLoop() {
@@ -160,7 +167,9 @@ void Composer::runLoop() {
         // moves the tempo once per frame really drawn.
         SkipBehind(NextFrameTime, kFrameLength, clock.now(), 0);
         if (StopRequested) break;
-        take.ElapsedSeconds = elapsedSince(clock.now());
+        const double now = clock.now();
+        stampTime(now);
+        if (take.Recording && recovery) recovery->keep(take, now);
         draw();
         UpdateTempo();
         StepLength = StepLengthFor(Tempo);
@@ -188,7 +197,7 @@ void Composer::pollStep() {
     const double due = NextStepTime;
     NextStepTime += StepLength;
     Step = Step + 1 == kStepsPerCycle ? 0 : Step + 1;
-    take.ElapsedSeconds = elapsedSince(now);
+    stampTime(now);
     playStep(Step, due);
     // A chord requested since the last step sounds from the next one on.
     CurrentChord = pad.RequestedChord;
@@ -224,40 +233,55 @@ std::vector<FileFilter> TakeFileTypes() {
             WavFileType()};
 }
 
-void Composer::SaveTake() {
-    for (;;) {
-        const std::string path = services_.dialogs.saveFile(
-            TakeFileTypes(), "", Tr("Composer", kSaveTitle), kSongSuffix);
-        if (path.empty() || writeTake(path)) return;
-    }
-}
+namespace {
 
-bool Composer::writeTake(const std::string& path) {
+// Writes the take to `path`; false (after saying why) when it was not.
+bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
+               const SongExporter& exportSong) {
     if (SongFormatOf(path) == SongFormat::SongFile) {
         const std::string error = WriteSongFile(path, take.lines());
         if (error.empty()) return true;
-        services_.dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + error,
-                                     MessageButtons::Ok, MessageIcon::Critical, {});
+        dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + error,
+                           MessageButtons::Ok, MessageIcon::Critical, {});
         return false;
     }
-    const ExportResult result = exportTake(path);
+    // The take as the song a saved .ovs file would hold, read back as
+    // orvane-song reads it, with the separator it was written with.
+    std::string text;
+    for (const std::string& line : take.lines()) text += line + "\r\n";
+    const EventTable song = ReadSongText(text, take.decimalPoint()).events;
+    const ExportResult result = exportSong(song, path, SongTitleOf(path));
     if (result.outcome == ExportOutcome::Written) return true;
     if (result.outcome != ExportOutcome::Stopped) {
-        services_.dialogs.messageBox(ExportFailureMessage(result, path), MessageButtons::Ok,
-                                     MessageIcon::Critical, {});
+        dialogs.messageBox(ExportFailureMessage(result, path), MessageButtons::Ok,
+                           MessageIcon::Critical, {});
     }
     return false;
 }
 
-// The take as the song a saved .ovs file would hold, read back as
-// orvane-song reads it, with the separator it was written with.
-ExportResult Composer::exportTake(const std::string& path) {
-    std::string text;
-    for (const std::string& line : take.lines()) text += line + "\r\n";
-    const EventTable song = ReadSongText(text, take.decimalPoint()).events;
-    const std::string title = SongTitleOf(path);
-    if (onExportSong) return onExportSong(song, path, title);
-    return ExportSong(song, path, title, ReadSynthSettings(services_.settings).soundFont);
+}  // namespace
+
+void SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong) {
+    for (;;) {
+        const std::string path =
+            dialogs.saveFile(TakeFileTypes(), "", Tr("Composer", kSaveTitle), kSongSuffix);
+        if (path.empty() || WriteTake(take, path, dialogs, exportSong)) return;
+    }
+}
+
+void Composer::SaveTake() {
+    if (recovery) recovery->flush(take);
+    SaveTakeAs(take, services_.dialogs, exporter());
+    if (recovery) recovery->discard();
+}
+
+// The window's export, or else one at once on this thread.
+SongExporter Composer::exporter() const {
+    if (onExportSong) return onExportSong;
+    return [soundFont = ReadSynthSettings(services_.settings).soundFont](
+               const EventTable& song, const std::string& path, std::string_view title) {
+        return ExportSong(song, path, title, soundFont);
+    };
 }
 
 // ---- Keys and buttons -------------------------------------------------------
@@ -357,10 +381,8 @@ void Composer::MouseUp(int button, float, float) {
 }
 
 void Composer::CloseRequest() {
-    if (take.Recording) {
-        take.Recording = false;
-        SaveTake();
-    }
+    // As STOP does: every note ends before the save dialog shows.
+    if (take.Recording) StopPerformance();
     WriteMelodyInst(services_.settings, voices.MelodyInst);
     voices.MelodyNoteOff();
     midiPort.closeHandle();

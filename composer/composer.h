@@ -6,6 +6,7 @@
 #include "composer/harmony.h"
 #include "composer/patterns.h"
 #include "composer/take.h"
+#include "composer/take_recovery.h"
 #include "composer/voices.h"
 #include "midi/midi_control.h"
 #include "platform/clock.h"
@@ -67,6 +68,16 @@ inline constexpr const char* kSaveFailedMessage =
 // The take's save dialog offers the song file first, then the exports.
 std::vector<FileFilter> TakeFileTypes();
 
+// Writes a song as MIDI or WAV, as the suffix of `path` says (see ExportSong).
+using SongExporter = std::function<ExportResult(const EventTable& song, const std::string& path,
+                                                std::string_view title)>;
+
+// Asks for a file name and writes the take as a song file, a Standard MIDI
+// File or WAV audio, as the name's suffix says (a bare name gets ".ovs");
+// offers the dialog again after a failed or stopped write, so that only a
+// cancel drops the take.
+void SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong);
+
 // The Composer's state and rules: the engine behind the Composer window. The
 // window turns its events into these calls and draws from these fields.
 //
@@ -102,14 +113,13 @@ public:
     void MouseDown(int button, float x, float y);
     void MouseMove(float x, float y);
     void MouseUp(int button, float x, float y);
-    // Never refused. A take being recorded is offered for saving first; a
-    // running loop ends at its next frame, without drawing.
+    // Never refused. A recording is stopped first, as StopPerformance does,
+    // which offers its take for saving; a running loop ends at its next
+    // frame, without drawing.
     void CloseRequest();
 
-    // Asks for a file name and writes the take as a song file, a Standard
-    // MIDI File or WAV audio, as the name's suffix says (a bare name gets
-    // ".ovs"); offers the dialog again after a failed or stopped write, so
-    // that only a cancel drops the take.
+    // SaveTakeAs on the take. Its recovery file is complete while the dialog
+    // shows and goes once the take is saved or dropped.
     void SaveTake();
 
     // Called whenever the screen is to be drawn anew.
@@ -119,13 +129,13 @@ public:
     std::function<void()> onShowOption;
     // Writes the take as MIDI or WAV (the window shows a render's progress);
     // unset: at once, on this thread.
-    std::function<ExportResult(const EventTable& song, const std::string& path,
-                               std::string_view title)>
-        onExportSong;
+    SongExporter onExportSong;
+    // Keeps the take being recorded on disk; unset: in memory only.
+    TakeRecovery* recovery = nullptr;
 
     Harmony harmony;
     PadMapping pad;
-    Take take;  // also holds Recording and ElapsedSeconds
+    Take take;  // also holds Recording and the time of the take's lines
     MidiPort midiPort;
     VoiceBank voices;
     Patterns patterns;
@@ -141,6 +151,12 @@ public:
     bool MelodyHeld = false;
     int HoverButton = 0;
     double StartTime = 0;  // a clock reading
+    // Seconds since the last start, as the screen's count shows them.
+    float ElapsedSeconds = 0;
+    // The clock reading that the take's times count from: the start of the
+    // recording, which a start in free mode during it leaves running, so that
+    // the take's times never run backwards.
+    double TakeStartTime = 0;
     // Set by the close request: the window is going, nothing starts any more.
     bool Closed = false;
 
@@ -159,11 +175,10 @@ private:
     void pollStep();
     // Plays `step` with its messages due at `due`.
     void playStep(int step, double due);
-    float elapsedSince(double reading) const { return static_cast<float>(reading - StartTime); }
+    // Moves the screen's count and the take's time on to the clock reading `now`.
+    void stampTime(double now);
     void pressButton(int button);
-    // Writes the take to `path`; false (after saying why) when it was not.
-    bool writeTake(const std::string& path);
-    ExportResult exportTake(const std::string& path);
+    SongExporter exporter() const;
 
     ComposerServices services_;
     bool loopRunning_ = false;

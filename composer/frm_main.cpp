@@ -24,6 +24,14 @@ bool isComposerKeyCode(int code) {
     return (code >= kKeyLeft && code <= kKeyDown) || (code >= kKeyF1 && code <= kKeyF3);
 }
 
+// A take's export that shows a render's progress over `parent`.
+SongExporter ExportWithProgress(const SettingsStore& settings, QWidget* parent) {
+    return [parent, soundFont = ReadSynthSettings(settings).soundFont](
+               const EventTable& song, const std::string& path, std::string_view title) {
+        return ExportSongWithProgress(song, path, title, soundFont, parent);
+    };
+}
+
 }  // namespace
 
 int ComposerKeyCode(int qtKey) {
@@ -58,18 +66,22 @@ private:
     frmMain& window_;
 };
 
+void OfferUnsavedTakesAtStart(const SettingsStore& settings) {
+    QtDialogs dialogs(nullptr);
+    const SongExporter exportSong = ExportWithProgress(settings, nullptr);
+    OfferUnsavedTakes(TakeRecoveryFolder(), dialogs,
+                      [&](const Take& take) { SaveTakeAs(take, dialogs, exportSong); });
+}
+
 frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
     composer_ =
         std::make_unique<Composer>(ComposerServices{app.midi, app.settings, dialogs_, app.clock,
                                                     app.pump, ProgramFolder(), UserDecimalPoint()});
+    composer_->recovery = &recovery_;
     composer_->onDraw = [this] { drawScreen(); };
     composer_->onShowHelp = [this] { showHelp(); };
     composer_->onShowOption = [this] { showOption(); };
-    composer_->onExportSong = [this, soundFont = ReadSynthSettings(app.settings).soundFont](
-                                  const EventTable& song, const std::string& path,
-                                  std::string_view title) {
-        return ExportSongWithProgress(song, path, title, soundFont, this);
-    };
+    composer_->onExportSong = ExportWithProgress(app.settings, this);
     // The pointer picture's hot spot is the middle of its cross.
     setCursor(QCursor(QPixmap(":/orvane/composer/cursor.png"), 15, 15));
     setFixedSize(600, 400);

@@ -17,6 +17,11 @@ struct AppServices;
 // Composer acts on; any other key a code outside that set.
 int ComposerKeyCode(int qtKey);
 
+// Offers each take that an earlier run left unsaved (it crashed or was
+// killed while recording) for saving, in the take's own save dialog; for the
+// start of the program, before any window shows.
+void OfferUnsavedTakesAtStart(const SettingsStore& settings);
+
 // The Composer window: turns Qt's events into the Composer's handlers and
 // shows what it draws.
 //
@@ -55,6 +60,8 @@ private:
     QtDialogs dialogs_;
     QtShell shell_;
     AppServices& app_;
+    // Outlives the Composer, which hands it the take's lines.
+    TakeRecovery recovery_{TakeRecoveryFolder()};
     std::unique_ptr<Composer> composer_;
     ComposerScreen screen_;
     Surface window_{600, 400};

@@ -16,7 +16,7 @@ inline ComposerScreenInput ScreenInputOf(const Composer& c, bool midiIsOpen) {
     in.ChordNames = kChordNames;
     in.PatternName = kPatternNames[static_cast<size_t>(c.PatternIndex)];
     in.Tempo = c.Tempo;
-    in.ElapsedSeconds = c.take.ElapsedSeconds;
+    in.ElapsedSeconds = c.ElapsedSeconds;
     in.Playing = c.Playing;
     in.Recording = c.take.Recording;
     in.HoverButton = c.HoverButton;

@@ -23,6 +23,14 @@ void Take::append(std::string line) {
     ++TakeLineCount;
 }
 
+void Take::Restore(const std::vector<std::string>& lines) {
+    TakeLineCount = 0;
+    for (const std::string& line : lines) {
+        if (TakeLineCount == kCapacity) break;
+        append(line);
+    }
+}
+
 std::vector<std::string> Take::lines() const {
     return {TakeLines.begin(), TakeLines.begin() + TakeLineCount};
 }

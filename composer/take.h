@@ -17,13 +17,16 @@ public:
     void AppendOff(int channel, int note);
     // Forgets the lines; their storage is reused by the next ones.
     void Empty() { TakeLineCount = 0; }
+    // Holds `lines` (up to the cap) as its take, as if they had been recorded.
+    void Restore(const std::vector<std::string>& lines);
 
     // The lines of the take, in order.
     std::vector<std::string> lines() const;
     const std::string& line(int index) const { return TakeLines[static_cast<size_t>(index)]; }
 
     bool Recording = false;
-    // The time stamp of every line appended now.
+    // The time stamp of every line appended now: seconds since the recording
+    // started.
     float ElapsedSeconds = 0.0f;
     int TakeLineCount = 0;
 

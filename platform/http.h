@@ -12,6 +12,9 @@ struct HttpRequest {
     long connectTimeoutSeconds = 5;
     long totalTimeoutSeconds = 10;
     std::size_t maxBodyBytes = 64 * 1024;  // the rest of a longer body is not read
+    // A PEM file of the certificate authorities that https trusts instead of
+    // the system's; empty: the system's.
+    std::string caFile;
 };
 
 struct HttpResponse {

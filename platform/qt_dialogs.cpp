@@ -31,6 +31,8 @@ MessageResult QtDialogs::messageBox(const std::string& text, MessageButtons butt
                                                  : QMessageBox::NoIcon);
     if (buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        // Enter answers Yes, wherever the desktop puts the buttons.
+        box.setDefaultButton(QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
     }
     box.setStandardButtons(QMessageBox::Ok);

@@ -33,6 +33,13 @@ public:
     // The time of the last event, or 0 for an empty song: the length of the
     // song as the display shows it, whatever the order of the lines.
     float total() const;
+    // When the event sounds, in seconds from the start: its time, but never
+    // before the start nor before the event above it, since the Player sends
+    // the events one after the other in table order. The Player, the MIDI
+    // export and the WAV render all place the events by it.
+    double soundingTime(int index) const {
+        return static_cast<double>(soundingTime_[static_cast<size_t>(index)]);
+    }
 
     EventAction action(int index) const;
     bool sendsSomething(int index) const { return action(index) != EventAction::Nothing; }
@@ -49,6 +56,9 @@ public:
     std::vector<int> EventNote;
     std::vector<int> EventVelocity;
     int EventCount = 0;
+
+private:
+    std::vector<float> soundingTime_;
 };
 
 }  // namespace orvane

@@ -14,7 +14,7 @@ PlaybackLoop::PlaybackLoop(const Clock& clock, EventPump& pump, const EventTable
       closing_(closing) {}
 
 double PlaybackLoop::dueTime(int index) const {
-    return start_ + static_cast<double>(events_.EventTime[static_cast<size_t>(index)]);
+    return start_ + events_.soundingTime(index);
 }
 
 bool PlaybackLoop::nextEventIsDue() const {

@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
     orvane::CurlHttp http;
     orvane::QtShell shell;
 
+    // Before any window: a take that an earlier run left unsaved.
+    orvane::OfferUnsavedTakesAtStart(settings);
+
     // A song given on the command line skips the menu, not the update check.
     if (request.action == orvane::StartRequest::Action::Song) {
         if (!RunUpdateSchedule(settings, http, shell)) return 0;

@@ -20,6 +20,7 @@ constexpr const char* kApplication = "ORVANE";
 constexpr const char* kSection = "UPDATE";
 constexpr const char* kLastCheckKey = "LASTCHECK";
 constexpr const char* kServerKey = "SERVER";
+constexpr const char* kCaFileKey = "CAFILE";
 constexpr const char* kMarker = "FORMAT0";
 constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
@@ -137,7 +138,8 @@ UpdateServer ReadUpdateServer(const SettingsStore& settings) {
     if (!usable) url = QUrl(QString::fromStdString(MakerServer()));
     QString base = url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
     while (base.endsWith('/')) base.chop(1);
-    return {base.toStdString() + "/orvane.version", url.host().toStdString()};
+    return {base.toStdString() + "/orvane.version", url.host().toStdString(),
+            settings.readSetting(kApplication, kSection, kCaFileKey, "")};
 }
 
 UpdateCheck::UpdateCheck(UpdateCheckHost& host, UpdateCheckServices services, UpdateServer server)
@@ -156,6 +158,7 @@ std::string UpdateCheck::fetch() {
     request.connectTimeoutSeconds = connectTimeout_;
     request.totalTimeoutSeconds = totalTimeout_;
     request.maxBodyBytes = kMaxBodyBytes;
+    request.caFile = server_.caFile;
     host_.setMessage(TrQ("UpdateCheck", kConnectingText)
                          .arg(QString::fromStdString(server_.name))
                          .toStdString());

@@ -46,12 +46,14 @@ UpdateOutcome RunUpdateSchedule(SettingsStore& settings, const std::function<QDa
 
 // Where the version file is fetched from.
 struct UpdateServer {
-    std::string versionUrl;  // ".../orvane.version"
-    std::string name;        // shown while connecting
+    std::string versionUrl;   // ".../orvane.version"
+    std::string name;         // shown while connecting
+    std::string caFile = {};  // see HttpRequest::caFile
 };
 
 // The maker's server, or the one that "ORVANE"/"UPDATE"/"SERVER" names when it
-// is an http or https address.
+// is an http or https address; the certificate authorities that
+// "ORVANE"/"UPDATE"/"CAFILE" names, if any (a company's own, say).
 UpdateServer ReadUpdateServer(const SettingsStore& settings);
 
 // What the check asks of its window.

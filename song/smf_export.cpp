@@ -86,7 +86,7 @@ std::string tempoTrack(std::string_view title) {
     return out;
 }
 
-// The nearest tick to a time at or after the start (EventStart).
+// The nearest tick to a sounding time (EventTable::soundingTime).
 std::int64_t eventTick(double seconds) {
     return std::llround(seconds * kTicksPerSecond);
 }
@@ -103,7 +103,7 @@ std::string SongToSmf(const EventTable& events, std::string_view title) {
             track.at(0);
             track.meta(0x03, "Channel " + std::to_string(channel));
         }
-        const std::int64_t tick = eventTick(EventStart(events, i));
+        const std::int64_t tick = eventTick(events.soundingTime(i));
         for (const ShortMessage& m : events.messages(i)) {
             track.at(tick);
             track.message(m);

@@ -1,7 +1,5 @@
 #include "song/song_events.h"
 
-#include <algorithm>
-
 namespace orvane {
 
 std::vector<int> EventsInTimeOrder(const EventTable& events) {
@@ -9,13 +7,7 @@ std::vector<int> EventsInTimeOrder(const EventTable& events) {
     for (int i = 0; i < events.EventCount; ++i) {
         if (events.sendsSomething(i)) order.push_back(i);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return EventStart(events, a) < EventStart(events, b); });
     return order;
-}
-
-double EventStart(const EventTable& events, int index) {
-    return std::max(0.0, static_cast<double>(events.EventTime[static_cast<size_t>(index)]));
 }
 
 }  // namespace orvane

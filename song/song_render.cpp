@@ -68,7 +68,7 @@ RenderPlan PlanRender(const EventTable& events, int sampleRate) {
     constexpr auto kBlock = static_cast<double>(SynthSchedule::kBlockFrames);
     std::int64_t last = 0;
     for (const int i : EventsInTimeOrder(events)) {
-        const double exact = std::round(EventStart(events, i) * sampleRate);
+        const double exact = std::round(events.soundingTime(i) * sampleRate);
         const auto frame = static_cast<std::int64_t>(std::round(exact / kBlock) * kBlock);
         plan.events.push_back({i, frame});
         last = frame;

@@ -150,6 +150,15 @@ Please install one of these:<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>TakeRecovery</name>
+    <message>
+        <source>保存されていない録音があります。<byte value="xd"/>
+今すぐ保存しますか？</source>
+        <translation>A recording was not saved.<byte value="xd"/>
+Save it now?</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheck</name>
     <message>
         <source>最新版のプログラムがないか調べています...</source>

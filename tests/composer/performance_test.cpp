@@ -527,7 +527,7 @@ TEST_F(PerformanceTest, AStartWhilePlayingBeginsAgainInTheRunningLoop) {
     } cases[] = {
         {kKeyF1, kKeyF1, false, false},
         {kKeyF2, kKeyF2, true, true},
-        {kKeyF2, kKeyF1, true, false},  // the take goes on, timed from the new start
+        {kKeyF2, kKeyF1, true, false},  // the take goes on, the count from the new start
         {kKeyF1, kKeyF2, true, true},
     };
     constexpr double kRestart = 0.3;
@@ -545,7 +545,7 @@ TEST_F(PerformanceTest, AStartWhilePlayingBeginsAgainInTheRunningLoop) {
             composer.KeyDown(c.second);
             returnedAt = rig.clock.now();
             stepAfter = composer.Step;
-            elapsedAfter = composer.take.ElapsedSeconds;
+            elapsedAfter = composer.ElapsedSeconds;
             linesAfter = composer.take.TakeLineCount;
             recordingAfter = composer.take.Recording;
         });
@@ -576,6 +576,34 @@ TEST_F(PerformanceTest, AStartWhilePlayingBeginsAgainInTheRunningLoop) {
         EXPECT_FALSE(composer.loopRunning());
         EXPECT_TRUE(rig.pump.idle());
     }
+}
+
+// F1 during a recording starts the performance (and the screen's count)
+// anew, but the take's times run on from the start of the recording: a take
+// whose times ran backwards would play its second part over its first.
+TEST_F(PerformanceTest, ARestartDuringARecordingKeepsTheTakesTimesRunning) {
+    ComposerRig rig{patterns};
+    Composer& composer = rig.composer;
+    float countAfterRestart = -1;
+    int linesBeforeRestart = 0;
+    rig.at(0.3, [&] {
+        linesBeforeRestart = composer.take.TakeLineCount;
+        composer.KeyDown(kKeyF1);
+    });
+    rig.at(0.35, [&] { countAfterRestart = composer.ElapsedSeconds; });
+    stopAt(rig, 0.6);
+    composer.StartRecordMode();
+
+    EXPECT_NEAR(countAfterRestart, 0.05, 0.011);
+    std::vector<double> times;
+    for (const std::string& line : composer.take.lines()) {
+        times.push_back(std::stod(line.substr(0, line.find('\t'))));
+    }
+    ASSERT_GT(times.size(), static_cast<size_t>(linesBeforeRestart));
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_NEAR(times[static_cast<size_t>(linesBeforeRestart)], 0.3, 0.011)
+        << "step 0 of the restart";
+    EXPECT_NEAR(times.back(), 0.55, 0.011) << "the last step before the stop";
 }
 
 TEST_F(PerformanceTest, RecordModeDropsTheLinesOfStep0) {
@@ -720,7 +748,7 @@ TEST_F(StopTest, AFailedWriteKeepsTheTakeAndWhatWasThereAndAsksAgain) {
     EXPECT_EQ(readFile(good), expected);
 }
 
-TEST_F(StopTest, ClosingOffersATakeForSavingFirstThenEndsTheLoopWithoutDrawing) {
+TEST_F(StopTest, ClosingStopsATakeSilentlyAndOffersItThenEndsTheLoopWithoutDrawing) {
     QTemporaryDir out;
     QDir(out.path()).mkdir("blocked.ovs");  // a folder in place of the file
     const std::string blocked = out.filePath("blocked.ovs").toStdString();
@@ -744,12 +772,16 @@ TEST_F(StopTest, ClosingOffersATakeForSavingFirstThenEndsTheLoopWithoutDrawing) 
         std::vector<double> drawn;
         r.composer.onDraw = [&] { drawn.push_back(r.clock.now() - r.t0); };
         r.dialogs.fileAnswers = c.answers;
+        // Silent while the dialogs show: the port is closed, as by STOP.
+        std::vector<int> outputsWhileAsked;
+        r.dialogs.whileShowing = [&] { outputsWhileAsked.push_back(r.system.openOutputs()); };
         r.at(0.121, [&] { r.composer.CloseRequest(); });
         c.record ? r.composer.StartRecordMode() : r.composer.StartFreeMode();
 
         std::vector<std::string> asked;
         for (const auto& a : r.dialogs.asked) asked.push_back(a.kind);
         EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(outputsWhileAsked, std::vector<int>(c.asked.size(), 0));
         EXPECT_FALSE(r.composer.take.Recording);
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(good)), c.saved);
         if (c.saved) {

@@ -34,7 +34,8 @@ TEST_F(Playback, TheGoldenSongLeavesInFileOrderAtItsTimes) {
     ASSERT_TRUE(player.LoadSong(GoldenSongPath()));
     player.PlayClicked();
     // Events due together leave one per round; one whose time has passed goes
-    // in the next round; "on" and "Off" take their rounds and send nothing.
+    // in the next round, due with the line above it; "on" and "Off" take their
+    // rounds and send nothing.
     expectSent({
         {pc(1, 81), 0.0, kLate},
         {on(1, 60, 127), 0.0, kLate},
@@ -42,11 +43,11 @@ TEST_F(Playback, TheGoldenSongLeavesInFileOrderAtItsTimes) {
         {on(9, 42, 100), 0.5, 0.5 + kLate},
         {pc(8, 94), 0.5, 0.5 + kLate},
         {on(8, 64, 80), 0.5, 0.5 + kLate},
-        {on(1, 60, 0), 0.25, 0.5 + kLate},
+        {on(1, 60, 0), 0.5, 0.5 + kLate},
         {on(9, 42, 0), 1.0, 1.0 + kLate},
         {on(8, 64, 0), 1.0, 1.0 + kLate},
-        {pc(6, 39), 0.75, 1.0 + kLate},
-        {on(6, 39, 96), 0.75, 1.0 + kLate},
+        {pc(6, 39), 1.0, 1.0 + kLate},
+        {on(6, 39, 96), 1.0, 1.0 + kLate},
         // The song has no OFF line for it: ended at the end of the playback.
         {on(6, 39, 0), kDueNow, 1.05 + kLate},
     });

@@ -7,6 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <filesystem>
 #include <stdexcept>
 
 namespace orvane::test {
@@ -42,8 +49,34 @@ bool WaitReadable(int fd, int stopFd) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(std::string answer, Mode mode)
-    : answer_(std::move(answer)), mode_(mode) {
+TestCertificate::TestCertificate() {
+    QTemporaryDir dir;
+    dir.setAutoRemove(false);
+    folder_ = dir.path().toStdString();
+    const QString certificate = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start("openssl",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                   "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
+        error_ = "openssl failed: " + openssl.errorString().toStdString() + " " +
+                 openssl.readAll().toStdString();
+        return;
+    }
+    certificate_ = certificate.toStdString();
+    key_ = key.toStdString();
+}
+
+TestCertificate::~TestCertificate() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+LoopbackServer::LoopbackServer(std::string answer, Mode mode, const TestCertificate* tls)
+    : answer_(std::move(answer)), mode_(mode), tls_(tls) {
     listenFd_ = BoundLoopbackSocket(port_);
     if (::listen(listenFd_, 8) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         throw std::runtime_error("listen failed");
@@ -61,7 +94,7 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::address() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (tls_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_);
 }
 
 std::vector<std::string> LoopbackServer::requests() const {
@@ -75,11 +108,52 @@ std::string LoopbackServer::Reply(const std::string& body, const std::string& st
            "\r\nConnection: close\r\n\r\n" + body;
 }
 
+std::string LoopbackServer::Redirect(const std::string& url) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + url +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
 void LoopbackServer::serve() {
     while (WaitReadable(listenFd_, stopPipe_[0])) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) handle(fd);
+        if (fd < 0) continue;
+        if (tls_) {
+            handleTls(fd);
+        } else {
+            handle(fd);
+        }
     }
+}
+
+void LoopbackServer::record(const std::string& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+}
+
+// Qt's blocking calls serve here, on this thread without an event loop. A
+// client that refuses the certificate ends the handshake: nothing recorded.
+void LoopbackServer::handleTls(int fd) {
+    constexpr int kWaitMs = 10000;
+    QSslSocket socket;
+    if (!socket.setSocketDescriptor(fd)) {
+        ::close(fd);
+        return;
+    }
+    socket.setLocalCertificate(QString::fromStdString(tls_->certificateFile()));
+    socket.setPrivateKey(QString::fromStdString(tls_->keyFile()), QSsl::Ec);
+    socket.startServerEncryption();
+    if (!socket.waitForEncrypted(kWaitMs)) return;
+    // The request may have come with the end of the handshake, already read.
+    QByteArray request = socket.readAll();
+    while (!request.contains("\r\n\r\n") && socket.waitForReadyRead(kWaitMs)) {
+        request += socket.readAll();
+    }
+    record(request.toStdString());
+    socket.write(answer_.data(), static_cast<qint64>(answer_.size()));
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kWaitMs)) {
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(kWaitMs);
 }
 
 void LoopbackServer::handle(int fd) {
@@ -90,10 +164,7 @@ void LoopbackServer::handle(int fd) {
         if (n <= 0) break;
         request.append(buffer, static_cast<size_t>(n));
     }
-    {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-    }
+    record(request);
     if (mode_ == Mode::Silent) {
         held_.push_back(fd);  // open, and never a word, until the server goes
         return;

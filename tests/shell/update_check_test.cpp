@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 #include "platform/maker.h"
@@ -288,23 +289,75 @@ TEST(UpdateCheck, AsksForTheVersionFileBypassingCaches) {
     EXPECT_NE(request.find("\r\nCache-Control: no-cache\r\n"), std::string::npos) << request;
 }
 
+// The rule is libcurl's to keep: each request goes to a loopback https server
+// whose certificate the request trusts through its CA file.
 TEST(CurlHttp, AnHttpsStartIsRedirectedToHttpsOnly) {
-    struct Case {
-        const char* url;
-        const char* protocols;
-    } cases[] = {
-        {"https://127.0.0.1/orvane.version", "https"},
-        {"HTTPS://127.0.0.1/orvane.version", "https"},
-        {"http://127.0.0.1/orvane.version", "http,https"},
-        {"http://127.0.0.1/https://", "http,https"},
+    const test::TestCertificate certificate;
+    ASSERT_EQ(certificate.error(), "");
+    const std::string body = "FORMAT0\r\n0.34\r\n";
+    LoopbackServer plainTarget(Ok(body));
+    LoopbackServer secureTarget(Ok(body), LoopbackServer::Mode::Answer, &certificate);
+    const auto mover = [&](const LoopbackServer& target) {
+        return std::make_unique<LoopbackServer>(
+            LoopbackServer::Redirect(target.address() + "/orvane.version"),
+            LoopbackServer::Mode::Answer, &certificate);
     };
-    for (const auto& c : cases) EXPECT_EQ(RedirectProtocols(c.url), c.protocols) << c.url;
+    const auto toPlain = mover(plainTarget), toSecure = mover(secureTarget);
+    struct Case {
+        const char* name;
+        std::string url;
+        bool trusted;  // the request is given the certificate's CA file
+        bool ok;
+        const LoopbackServer* target;
+    } cases[] = {
+        {"https to https", toSecure->address(), true, true, &secureTarget},
+        {"https to http", toPlain->address(), true, false, &plainTarget},
+        {"HTTPS to http", "HTTPS" + toPlain->address().substr(5), true, false, &plainTarget},
+        {"a certificate not trusted", toSecure->address(), false, false, &secureTarget},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t reached = c.target->requests().size();
+        CurlHttp http;
+        HttpRequest request;
+        request.url = c.url + "/orvane.version";
+        if (c.trusted) request.caFile = certificate.certificateFile();
+        const HttpResponse response = http.get(request);
+        EXPECT_EQ(response.ok, c.ok) << response.error;
+        EXPECT_EQ(response.body, c.ok ? body : "");
+        EXPECT_EQ(c.target->requests().size(), reached + (c.ok ? 1 : 0));
+    }
+}
+
+// A company that inspects https hands its people a certificate authority of
+// its own: the CAFILE setting lets the check trust it.
+TEST(UpdateCheck, TrustsTheAuthorityThatTheCaFileSettingNames) {
+    const test::TestCertificate certificate;
+    ASSERT_EQ(certificate.error(), "");
+    LoopbackServer server(Ok("FORMAT0\r\n0.34\r\n"), LoopbackServer::Mode::Answer, &certificate);
+    for (const bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted ? "trusted" : "not trusted");
+        test::MemorySettings settings;
+        settings.values[test::MemorySettings::name("ORVANE", "UPDATE", "SERVER")] =
+            server.address();
+        if (trusted) {
+            settings.values[test::MemorySettings::name("ORVANE", "UPDATE", "CAFILE")] =
+                certificate.certificateFile();
+        }
+        RecordingHost host;
+        AnsweringDialogs dialogs;
+        dialogs.answers = {MessageResult::No};
+        test::RecordingShell shell;
+        CurlHttp http;
+        UpdateCheck check(host, {http, dialogs, shell}, ReadUpdateServer(settings));
+        check.CheckUpdate();
+        EXPECT_EQ(dialogs.boxes, ExpectedBoxes(trusted ? Ending::AskedNo : Ending::Failed));
+    }
 }
 
 TEST(CurlHttp, AnHttpStartFollowsARedirect) {
     LoopbackServer target(Ok("FORMAT0\r\n0.34\r\n"));
-    LoopbackServer mover("HTTP/1.1 302 Found\r\nLocation: " + target.address() +
-                         "/orvane.version\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    LoopbackServer mover(LoopbackServer::Redirect(target.address() + "/orvane.version"));
     CurlHttp http;
     HttpRequest request;
     request.url = mover.address() + "/orvane.version";

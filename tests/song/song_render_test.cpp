@@ -44,19 +44,24 @@ TEST(RenderPlan, EveryHundredthOfASecondLandsWithin32Frames) {
     }
 }
 
-TEST(RenderPlan, GoesByTimeKeepingTheFileOrderForEqualTimes) {
+// The Player sends the lines in file order: a line whose time lies before the
+// line above it (of any kind) goes right after that one, never earlier.
+TEST(RenderPlan, KeepsTheFileOrderAndNoLineSoundsBeforeTheLineAbove) {
     const auto song = ReadSongText(
-        "0001.00\tON\t1\t81\t60\t127\r\n"
-        "0000.50\tOFF\t2\t61\r\n"
-        "0000.00\tcue\t3\r\n"  // sends nothing: not placed
-        "0001.00\tOFF\t4\t62\r\n"
-        "0000.50\tON\t5\t1\t63\t100\r\n",
+        "0000.50\tON\t1\t81\t60\t127\r\n"
+        "0001.00\tOFF\t1\t60\r\n"
+        "0000.25\tON\t1\t81\t62\t127\r\n"  // a restart's times, run backwards
+        "0000.75\tcue\t3\r\n"              // sends nothing: not placed
+        "0001.50\tcue\t3\r\n"
+        "0001.25\tOFF\t1\t62\r\n"
+        "0002.00\tOFF\t4\t62\r\n",
         ".");
     const RenderPlan plan = PlanRender(song.events, kRate);
-    std::vector<int> order;
-    for (const auto& placed : plan.events) order.push_back(placed.event);
-    EXPECT_EQ(order, (std::vector<int>{1, 4, 0, 3}));
-    EXPECT_EQ(plan.totalFrames, 44096 + kTailFrames);
+    std::vector<std::pair<int, std::int64_t>> placed;
+    for (const auto& p : plan.events) placed.emplace_back(p.event, p.frame);
+    EXPECT_EQ(placed, (std::vector<std::pair<int, std::int64_t>>{
+                          {0, 22080}, {1, 44096}, {2, 44096}, {5, 66176}, {6, 88192}}));
+    EXPECT_EQ(plan.totalFrames, 88192 + kTailFrames);
 }
 
 // Renders on the built-in synthesizer with the system's SoundFont.

@@ -1,5 +1,5 @@
 // Runs the tests inside a QApplication on the offscreen platform, with the
-// user's configuration folder moved to a temporary one.
+// user's configuration and state folders moved to temporary ones.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     setenv("ORVANE_TEST_DATA", ORVANE_TEST_DATA_DIR, 0);
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    QTemporaryDir state;
+    setenv("XDG_STATE_HOME", state.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -28,15 +28,20 @@ def single(value):
 
 
 def expected_tracks(song):
-    """{channel: [(seconds, message fields), ...]} in time order, file order
-    kept for equal times."""
+    """{channel: [(seconds, message fields), ...]} in file order. The Player
+    sends the lines one after the other, so a line never sounds before the
+    line above it (of any kind), nor before the start."""
     events = []
+    latest = 0.0
     with open(song, encoding="ascii", newline="") as f:
         for line in f.read().split("\r\n"):
             fields = line.split("\t")
-            if len(fields) < 3 or fields[1] not in ("ON", "OFF"):
+            if len(fields) < 3:
                 continue
-            seconds = max(0.0, single(float(fields[0])))
+            latest = max(latest, single(float(fields[0])))
+            if fields[1] not in ("ON", "OFF"):
+                continue
+            seconds = latest
             channel = int(fields[2])
             if fields[1] == "ON":
                 program, note, velocity = map(int, fields[3:6])
@@ -44,7 +49,6 @@ def expected_tracks(song):
             else:
                 messages = [("note_on", int(fields[3]), 0)]
             events.append((seconds, channel, messages))
-    events.sort(key=lambda e: e[0])  # stable
     tracks = {}
     for seconds, channel, messages in events:
         tracks.setdefault(channel, []).extend((seconds, m) for m in messages)

@@ -68,8 +68,9 @@ per minute, 480 ticks per quarter note, so a second is 960 ticks), then one
 track for each channel the song uses, named by the song's channel number.
 Every event's messages stand at its time, rounded to the nearest tick,
 exactly as the Player sends them: an ON line is a program change and a
-note on, an OFF line a note on with velocity 0 (MIDI's note off). Events of
-equal time keep the order of the file; times before the start count as 0.
+note on, an OFF line a note on with velocity 0 (MIDI's note off). Events
+keep the order of the file: one whose time lies before the event above it
+stands at that event's time, and times before the start count as 0.
 OUT.mid is written in full under a temporary name, then renamed.
 )";
 
@@ -80,10 +81,11 @@ Renders SONG through the built-in synthesizer into a WAV file: 44.1 kHz,
 stereo, 16 bits. The SoundFont is the program's: SOUNDFONT in the SYNTH
 group of the settings file (~/.config/orvane/orvane.ini), else the system's
 General MIDI SoundFont. Each event starts within 0.73 ms of its time (the
-synthesizer starts notes on 64-frame blocks). After the last event the
-notes still sounding are ended and ring out for 2 s. On a terminal a long
-render shows its progress. OUT.wav is written in full under a temporary
-name, then renamed.
+synthesizer starts notes on 64-frame blocks); one whose time lies before
+the event above it starts at that event's time, as the Player plays it.
+After the last event the notes still sounding are ended and ring out for
+2 s. On a terminal a long render shows its progress. OUT.wav is written in
+full under a temporary name, then renamed.
 
   --soundfont FILE     use this SoundFont instead
 )";

@@ -1,0 +1,315 @@
+// The take kept on disk while it is recorded, and offered at the next start
+// when the program did not live to save or drop it.
+#include "composer/take_recovery.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "composer/composer.h"
+#include "tests/composer/composer_rig.h"
+#include "tests/composer/pattern_folder.h"
+
+namespace orvane {
+namespace {
+
+using test::ComposerRig;
+
+std::string readFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return f.readAll().toStdString();
+}
+
+std::string songText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The files of the recovery folder, hidden ones too.
+QStringList filesIn(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void writeFile(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+TEST(TakeRecoveryFile, HoldsTheTakeAtMostOneIntervalBehindAndGoesWithIt) {
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("state/orvane").toStdString();  // made when needed
+    TakeRecovery recovery(folder);
+    Take take;
+    take.Recording = true;
+    recovery.begin(10.0);
+    recovery.waitIdle();
+    const std::string first = recovery.path();
+    const std::string name = "take-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(first.rfind(folder + "/" + name, 0), 0u) << first;
+    EXPECT_TRUE(first.ends_with(".ovs")) << first;
+    EXPECT_EQ(QFileInfo(QString::fromStdString(folder)).permissions() & 0x0077, 0)
+        << "the folder is the user's alone";
+    EXPECT_EQ(readFile(first), "");
+
+    take.AppendOn(9, 1, 42, 100);
+    take.AppendOff(9, 42);
+    recovery.keep(take, 10.49);
+    recovery.waitIdle();
+    EXPECT_EQ(readFile(first), "") << "handed over only once the interval has passed";
+    recovery.keep(take, 10.5);
+    recovery.waitIdle();
+    EXPECT_EQ(readFile(first), songText(take.lines()));
+    take.AppendOn(1, 81, 60, 127);
+    recovery.keep(take, 10.6);
+    recovery.flush(take);
+    recovery.waitIdle();
+    EXPECT_EQ(readFile(first), songText(take.lines())) << "a flush hands everything over";
+
+    // A new take: the first one's file goes.
+    take.Empty();
+    recovery.begin(11.0);
+    recovery.waitIdle();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(first)));
+    EXPECT_NE(recovery.path(), first);
+    EXPECT_EQ(readFile(recovery.path()), "");
+    recovery.discard();
+    recovery.waitIdle();
+    EXPECT_EQ(recovery.path(), "");
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{});
+}
+
+// Two programs at once never share or destroy each other's file: a file is
+// offered only when no running program holds its lock.
+TEST(TakeRecoveryFile, ARunningProgramsTakeIsNeverOfferedAKilledOnesIs) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    {
+        // Another recorder in this very process counts as another program.
+        TakeRecovery recovery(folder);
+        Take take;
+        take.Recording = true;
+        recovery.begin(0);
+        take.AppendOff(1, 60);
+        recovery.flush(take);
+        recovery.waitIdle();
+        EXPECT_TRUE(FindUnsavedTakes(folder).empty());
+        EXPECT_EQ(filesIn(dir).size(), 1) << "and it is left alone";
+    }
+    // Ended without saving or dropping the take: the file stays, unlocked.
+    auto found = FindUnsavedTakes(folder);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].take().lines(), std::vector<std::string>{"0000.00\tOFF\t1\t60"});
+    found[0].remove();
+    EXPECT_EQ(filesIn(dir), QStringList{});
+
+    QProcess probe;
+    probe.start(TAKE_RECOVERY_PROBE, {dir.path(), "12"});
+    ASSERT_TRUE(probe.waitForReadyRead(20000)) << probe.readAllStandardError().toStdString();
+    const std::string path = probe.readLine().trimmed().toStdString();
+    EXPECT_TRUE(FindUnsavedTakes(folder).empty()) << "the probe is alive";
+    probe.kill();  // SIGKILL: nothing of the program runs any more
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    found = FindUnsavedTakes(folder);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path(), path);
+    const Take& take = found[0].take();
+    ASSERT_EQ(take.TakeLineCount, 12);
+    EXPECT_EQ(take.line(11), "0002,75\tON\t9\t1\t42\t100");
+    EXPECT_EQ(take.decimalPoint(), ",") << "read back with the separator it was written with";
+}
+
+TEST(TakeRecoveryFile, OnlyTakeFilesWithLinesAreOfferedEmptyOnesGo) {
+    QTemporaryDir dir;
+    const std::string line = "0001.50\tOFF\t1\t60";
+    writeFile(dir.filePath("take-1-aaaaaa.ovs"), "");                   // recorded nothing
+    writeFile(dir.filePath("take-2-bbbbbb.ovs"), line + "\r\n0001.6");  // cut short
+    writeFile(dir.filePath(".take-3-cccccc.ovs"), line + "\r\n");       // still being made
+    writeFile(dir.filePath("notes.ovs"), line + "\r\n");
+    QDir(dir.path()).mkdir("take-4-dddddd.ovs");
+    ASSERT_EQ(::symlink(dir.filePath("notes.ovs").toLocal8Bit().constData(),
+                        dir.filePath("take-5-eeeeee.ovs").toLocal8Bit().constData()),
+              0);
+
+    auto found = FindUnsavedTakes(dir.path().toStdString());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path(), dir.filePath("take-2-bbbbbb.ovs").toStdString());
+    EXPECT_EQ(found[0].take().lines(), std::vector<std::string>{line});
+    EXPECT_EQ(filesIn(dir), (QStringList{".take-3-cccccc.ovs", "notes.ovs", "take-2-bbbbbb.ovs",
+                                         "take-5-eeeeee.ovs"}));
+}
+
+TEST(UnsavedTakes, AreOfferedAndSavedInTheTakesDialogOrDiscarded) {
+    const std::vector<std::string> lines = {"0000.00\tON\t1\t81\t60\t127", "0000.50\tOFF\t1\t60"};
+    struct Case {
+        const char* name;
+        MessageResult answer;
+        std::deque<std::string> files;  // none left: cancelled
+        std::vector<std::string> asked;
+        bool saved;
+    } cases[] = {
+        {"saved", MessageResult::Yes, {"take.ovs"}, {"message", "save"}, true},
+        {"a failed write asks again",
+         MessageResult::Yes,
+         {"blocked.ovs", "take.ovs"},
+         {"message", "save", "message", "save"},
+         true},
+        {"save cancelled", MessageResult::Yes, {}, {"message", "save"}, false},
+        {"discarded", MessageResult::No, {"take.ovs"}, {"message"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir state, out;
+        QDir(out.path()).mkdir("blocked.ovs");
+        writeFile(state.filePath("take-7-abcdef.ovs"), songText(lines));
+        test::RecordingDialogs dialogs;
+        dialogs.questionAnswers = {c.answer};
+        for (const auto& f : c.files) {
+            dialogs.fileAnswers.push_back(out.filePath(f.c_str()).toStdString());
+        }
+        std::vector<std::string> exported;
+        OfferUnsavedTakes(state.path().toStdString(), dialogs, [&](const Take& take) {
+            SaveTakeAs(take, dialogs,
+                       [&](const EventTable&, const std::string& path, std::string_view) {
+                           exported.push_back(path);
+                           return ExportResult{ExportOutcome::Written, {}};
+                       });
+        });
+
+        std::vector<std::string> asked;
+        for (const auto& a : dialogs.asked) asked.push_back(a.kind);
+        EXPECT_EQ(asked, c.asked);
+        ASSERT_FALSE(dialogs.asked.empty());
+        EXPECT_EQ(dialogs.asked[0].text,
+                  "保存されていない録音があります。\r\n今すぐ保存しますか？");
+        if (asked.size() > 1) {
+            EXPECT_EQ(dialogs.asked[1].text, "ファイルを名前を付けて保存する");
+            EXPECT_EQ(dialogs.asked[1].filter,
+                      "Orvane Songファイル(*.ovs)|*.ovs\n"
+                      "Standard MIDI File (*.mid)|*.mid\n"
+                      "WAV audio (*.wav)|*.wav");
+        }
+        EXPECT_EQ(QFile::exists(out.filePath("take.ovs")), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(readFile(out.filePath("take.ovs").toStdString()), songText(lines));
+        }
+        EXPECT_EQ(filesIn(state), QStringList{}) << "saved or not, the take was offered once";
+        EXPECT_EQ(exported, std::vector<std::string>{});
+    }
+}
+
+TEST(UnsavedTakes, AnExportReadsTheTakeWithTheSeparatorItWasRecordedWith) {
+    QTemporaryDir state, out;
+    writeFile(state.filePath("take-7-abcdef.ovs"),
+              "0000,25\tON\t1\t81\t60\t127\r\n0001,50\tOFF\t1\t60\r\n");
+    test::RecordingDialogs dialogs;
+    dialogs.fileAnswers = {out.filePath("take.mid").toStdString()};
+    std::vector<float> times;
+    OfferUnsavedTakes(state.path().toStdString(), dialogs, [&](const Take& take) {
+        SaveTakeAs(take, dialogs,
+                   [&](const EventTable& song, const std::string&, std::string_view) {
+                       times = song.EventTime;
+                       return ExportResult{ExportOutcome::Written, {}};
+                   });
+    });
+    EXPECT_EQ(times, (std::vector<float>{0.25f, 1.5f}));
+}
+
+// The performance loop keeps the take on disk as it is played.
+class RecoveredPerformance : public testing::Test {
+  protected:
+    RecoveredPerformance() { rig.composer.recovery = &recovery; }
+
+    // The take's lines already on disk, after everything handed over is written.
+    std::string onDisk() {
+        recovery.waitIdle();
+        return readFile(recovery.path());
+    }
+    // The take's lines stamped no later than `seconds`.
+    std::string takeUntil(double seconds) const {
+        std::string text;
+        for (const std::string& line : rig.composer.take.lines()) {
+            if (std::stod(line.substr(0, line.find('\t'))) > seconds) break;
+            text += line + "\r\n";
+        }
+        return text;
+    }
+
+    test::PatternFolder folder;
+    const std::string patterns = [this] {
+        folder.write("d0.txt", {test::EveryStep('!')});
+        return folder.path();
+    }();
+    ComposerRig rig{patterns};
+    QTemporaryDir state, out;
+    TakeRecovery recovery{state.path().toStdString()};
+};
+
+TEST_F(RecoveredPerformance, AtMostHalfASecondIsMissingAndTheWholeTakeWhileTheDialogShows) {
+    Composer& composer = rig.composer;
+    for (double at : {0.3, 0.77, 1.31, 2.05, 2.93}) {
+        rig.at(at, [&, at] {
+            const std::string disk = onDisk();
+            const std::string take = songText(composer.take.lines());
+            EXPECT_EQ(take.rfind(disk, 0), 0u) << "the take's lines in order, at " << at;
+            // Stamped at steps and frames: a hundredth more for the rounding.
+            EXPECT_GE(disk.size(), takeUntil(at - TakeRecovery::kWriteInterval - 0.02).size())
+                << "at " << at;
+            if (at > 1.0) {
+                EXPECT_FALSE(disk.empty());
+            }
+        });
+    }
+    rig.at(1.0, [&] { composer.MouseDown(kLeftButton, 255, 200); });
+    rig.at(1.4, [&] { composer.MouseUp(kLeftButton, 255, 200); });
+    rig.at(3.0, [&] { composer.KeyDown(kKeyF3); });
+    std::string shownWithDialog;
+    rig.dialogs.whileShowing = [&] { shownWithDialog = onDisk(); };
+    rig.dialogs.fileAnswers = {out.filePath("take.ovs").toStdString()};
+    composer.StartRecordMode();
+
+    EXPECT_EQ(shownWithDialog, songText(composer.take.lines()));
+    EXPECT_EQ(readFile(out.filePath("take.ovs").toStdString()), shownWithDialog);
+    recovery.waitIdle();
+    EXPECT_EQ(filesIn(state), QStringList{}) << "saved: the file goes";
+}
+
+TEST_F(RecoveredPerformance, ADroppedTakeLeavesNoFileAndANewTakeStartsAFileOfItsOwn) {
+    Composer& composer = rig.composer;
+    std::string firstTake;
+    rig.at(1.0, [&] {
+        onDisk();
+        firstTake = recovery.path();
+        composer.KeyDown(kKeyF2);  // a new take
+    });
+    std::string secondTake;
+    rig.at(2.0, [&] {
+        secondTake = onDisk();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(firstTake)));
+    });
+    rig.at(2.1, [&] { composer.CloseRequest(); });  // the save dialog is cancelled
+    composer.StartRecordMode();
+
+    EXPECT_EQ(secondTake.substr(0, 7), "0000.00") << "from the new take's start";
+    EXPECT_EQ(rig.dialogs.asked.size(), 1u);
+    recovery.waitIdle();
+    EXPECT_EQ(filesIn(state), QStringList{}) << "dropped: the file goes";
+}
+
+TEST_F(RecoveredPerformance, AFreePerformanceKeepsNothing) {
+    rig.at(1.0, [&] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.StartFreeMode();
+    recovery.waitIdle();
+    EXPECT_EQ(filesIn(state), QStringList{});
+}
+
+}  // namespace
+}  // namespace orvane
