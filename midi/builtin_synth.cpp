@@ -34,7 +34,7 @@ constexpr int kPolyphony = 80;
 
 // However often the server runs dry, the buffer grows no further: past this
 // a note would answer the hand too late to play.
-constexpr double kMaxLatencySeconds = 0.120;
+constexpr double kMaxLatencySeconds = 0.200;
 
 void quietLog(int, const char*, void*) {}
 

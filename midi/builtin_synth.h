@@ -54,9 +54,12 @@ public:
         // The buffer asked of a PulseAudio server.
         double latencySeconds = kDefaultLatencySeconds;
     };
-    // The smallest buffer that played without a dropout through PulseAudio
-    // on a loaded two-core machine.
-    static constexpr double kDefaultLatencySeconds = 0.020;
+    // The smallest buffer, of those tried, that played the busiest pattern
+    // through PulseAudio without a dropout on a heavily loaded two-core
+    // machine: the server's own main thread, an ordinary thread, passes
+    // every piece of audio on and is held up by the load for tens of
+    // milliseconds now and then.
+    static constexpr double kDefaultLatencySeconds = 0.060;
 
     // Starts the audio output. Counted: every successful start needs one stop.
     bool startAudio(const AudioConfig& config);

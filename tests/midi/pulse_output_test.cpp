@@ -168,7 +168,7 @@ TEST_F(PulseOutputTest, TheBuiltinSynthesizerPlaysThroughTheServerAndLetsGo) {
         const char* latency;
         double seconds;
     };
-    for (const Case c : {Case{"", BuiltinSynth::kDefaultLatencySeconds}, Case{"60", 0.060}}) {
+    for (const Case c : {Case{"", BuiltinSynth::kDefaultLatencySeconds}, Case{"30", 0.030}}) {
         test::MemorySettings settings;
         if (*c.latency) settings.writeSetting("Orvane", "SYNTH", "LATENCY", c.latency);
         DefaultMidiSystem system(settings);
