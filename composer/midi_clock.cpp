@@ -8,15 +8,21 @@ namespace orvane {
 
 void MidiClockOut::Start(const Send& send, double due) {
     running_ = true;
+    clocked_ = false;
     lastDue_ = due;
     if (send) send(kMidiStart, due);
 }
 
+// Step 1 falls due with step 0, at the start: clocks for a moment already
+// clocked are not sent again, so step 0's clocks stand for both.
 void MidiClockOut::Step(const Send& send, double due, double stepLength) {
     if (!running_) return;
     for (int i = 0; i < kClocksPerStep; ++i) {
-        lastDue_ = due + stepLength * i / kClocksPerStep;
-        if (send) send(kMidiClock, lastDue_);
+        const double at = due + stepLength * i / kClocksPerStep;
+        if (clocked_ && at <= lastDue_) continue;
+        clocked_ = true;
+        lastDue_ = at;
+        if (send) send(kMidiClock, at);
     }
 }
 

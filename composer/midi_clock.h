@@ -25,7 +25,8 @@ public:
 
 private:
     bool running_ = false;
-    double lastDue_ = 0;
+    bool clocked_ = false;  // a clock has been sent since the start
+    double lastDue_ = 0;    // of the last message sent
 };
 
 }  // namespace orvane
