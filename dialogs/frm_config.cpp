@@ -88,9 +88,10 @@ void frmConfig::loadInputs(OwnPorts& own) {
 // The own port alone leaves the saved device number as it was.
 void frmConfig::save() {
     const int device = cmbMidiDevice->currentIndex();
-    if (device != ownPortEntry_) midi_.setDefaultMidiDeviceID(device);
+    const bool ownPortAlone = ownPortEntry_ >= 0 && device == ownPortEntry_;
+    if (!ownPortAlone) midi_.setDefaultMidiDeviceID(device);
     if (ownPortEntry_ >= 0) {
-        WriteOwnPortOnly(settings_, device == ownPortEntry_);
+        WriteOwnPortOnly(settings_, ownPortAlone);
         WriteMidiInput(settings_, cmbMidiInput->currentData().toString().toStdString());
     }
     accept();

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 namespace orvane {
@@ -36,11 +37,14 @@ constexpr size_t kReceivedWords = 1024;
 
 void ignoreJackText(const char*) {}
 
-// libjack prints to stderr when no server runs, which is an ordinary case here.
-void quietenJack() {
+// libjack prints to stderr when no server runs, which is an ordinary case
+// here. A server that goes away leaves libjack writing to a closed socket,
+// and SIGPIPE would end the program.
+void prepareJack() {
     static const bool once = [] {
         jack_set_error_function(ignoreJackText);
         jack_set_info_function(ignoreJackText);
+        std::signal(SIGPIPE, SIG_IGN);
         return true;
     }();
     (void)once;
@@ -198,7 +202,7 @@ void JackOwnPorts::State::readInput(jack_nframes_t frames) {
 }
 
 std::unique_ptr<JackOwnPorts> JackOwnPorts::Open(const Clock& clock, Placement placement) {
-    quietenJack();
+    prepareJack();
     auto s = std::make_unique<State>();
     s->placement = placement;
     s->toProcess = jack_ringbuffer_create(kQueuedMessages * sizeof(Timed));

@@ -102,13 +102,14 @@ void OwnPorts::release(Hold* hold) {
     if (holds_.empty()) client_.reset();
 }
 
-// A handler may release holds, its own or others', and so close the client.
+// A handler may release holds, its own or others', and so close the client:
+// each runs from a copy, and a released hold gets nothing more.
 void OwnPorts::dispatch(std::int32_t word) {
     const auto keep = shared_from_this();
     const std::vector<Hold*> holds = holds_;
     for (Hold* h : holds) {
         if (std::find(holds_.begin(), holds_.end(), h) == holds_.end()) continue;
-        if (h->onInput_) h->onInput_(word);
+        if (const InputHandler handler = h->onInput_) handler(word);
     }
 }
 
