@@ -17,8 +17,7 @@
 #include "midi/default_midi_system.h"
 #include "platform/app_services.h"
 #include "platform/qt_event_pump.h"
-#include "tests/support/jack_peer.h"
-#include "tests/support/jack_server.h"
+#include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
 
 namespace orvane {
@@ -45,18 +44,8 @@ bool IsNoteOn(const Event& e, int channel) {
     return e.bytes.size() == 3 && e.bytes[0] == 0x90 + channel && e.bytes[2] > 0;
 }
 
-class ComposerInTheStudioTest : public testing::Test {
+class ComposerInTheStudioTest : public test::JackTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        server = test::JackServer::Start(why);
-        if (!server) {
-            if (why == "jackd is not installed") GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-        peer = test::JackPeer::Open();
-        ASSERT_NE(peer, nullptr);
-    }
     QPointer<frmMain> openWindow() {
         QPointer<frmMain> w = new frmMain(app);
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -70,8 +59,6 @@ protected:
     DefaultMidiSystem system{settings, clock};
     modMidiControl control{system, settings};
     AppServices app{settings, control, clock, pump};
-    std::unique_ptr<test::JackServer> server;
-    std::unique_ptr<test::JackPeer> peer;
 };
 
 // With the own port alone chosen, a recorded performance: Start, clocks and

@@ -14,8 +14,7 @@
 
 #include "midi/alsa_seq_ports.h"
 #include "midi/own_ports.h"
-#include "tests/support/jack_peer.h"
-#include "tests/support/jack_server.h"
+#include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
 
@@ -39,19 +38,8 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-class JackPortsTest : public testing::Test {
+class JackPortsTest : public test::JackTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        server = test::JackServer::Start(why);
-        if (!server) {
-            // Where jackd is installed (CI installs it) the tests must run.
-            if (why == "jackd is not installed") GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-        peer = test::JackPeer::Open();
-        ASSERT_NE(peer, nullptr);
-    }
     std::shared_ptr<OwnPorts> ownPorts() {
         return OwnPorts::Create(settings, MakeSystemOwnPortsOpener(clock));
     }
@@ -66,8 +54,6 @@ protected:
 
     SteadyClock clock;
     test::MemorySettings settings;
-    std::unique_ptr<test::JackServer> server;
-    std::unique_ptr<test::JackPeer> peer;
     std::vector<test::JackPeer::Event> events;
 };
 
