@@ -15,16 +15,12 @@
 namespace orvane {
 namespace {
 
-// A message on its way to the process callback, at a moment of JACK's clock.
+// A message on its way to the process callback, and waiting there for its
+// period: its moment on the program's clock, which orders messages (equal
+// moments stay in the order in which they were sent), and on JACK's.
 struct Timed {
-    jack_time_t at;  // microseconds
-    std::uint8_t bytes[3];
-    std::uint8_t size;
-};
-
-// A message taken up by the process callback, waiting for its period.
-struct Pending {
-    std::int64_t frame;
+    double moment;
+    jack_time_t at;  // microseconds; 0: at the start of the next period
     std::uint8_t bytes[3];
     std::uint8_t size;
 };
@@ -73,10 +69,8 @@ struct JackOwnPorts::State {
     std::atomic<int> late{0};
     std::atomic<int> dropped{0};
     // Only the process callback touches these: messages in order of their frames.
-    Pending pending[kPendingMessages];
+    Timed pending[kPendingMessages];
     size_t pendingCount = 0;
-    jack_nframes_t lastStartFrame = 0;
-    std::uint64_t frameWraps = 0;
 
     ~State() {
         if (toProcess) jack_ringbuffer_free(toProcess);
@@ -84,16 +78,15 @@ struct JackOwnPorts::State {
         if (wakeFd >= 0) ::close(wakeFd);
     }
 
-    // A cycle's first frame, and JACK's clock at its start and at the next.
+    // JACK's clock at the start of a cycle and at the next.
     struct Cycle {
-        std::int64_t start;
         jack_time_t startUs;
         jack_time_t nextUs;
         bool mapped;
     };
     void process(jack_nframes_t frames);
-    void takeQueued(const Cycle& cycle, jack_nframes_t frames);
-    void writeDue(std::int64_t start, jack_nframes_t frames);
+    void takeQueued();
+    void writeDue(const Cycle& cycle, jack_nframes_t frames);
     void readInput(jack_nframes_t frames);
 };
 
@@ -125,60 +118,54 @@ void JackOwnPorts::State::process(jack_nframes_t frames) {
     cycle.mapped = jack_get_cycle_times(client, &startFrame, &cycle.startUs, &cycle.nextUs,
                                         &periodUs) == 0 &&
                    cycle.nextUs > cycle.startUs;
-    if (!cycle.mapped) startFrame = jack_last_frame_time(client);
-    // Frames count on in 64 bits, so that a wrap of JACK's 32-bit frame
-    // counter (a day at 48 kHz) cannot reorder what waits.
-    if (startFrame < lastStartFrame) ++frameWraps;
-    lastStartFrame = startFrame;
-    cycle.start = static_cast<std::int64_t>(frameWraps << 32) + startFrame;
-    takeQueued(cycle, frames);
-    writeDue(cycle.start, frames);
+    takeQueued();
+    writeDue(cycle, frames);
     readInput(frames);
 }
 
-// Each message gets its frame from the cycle's own map of JACK's clock to
-// frames, which is finer than a frame.
-void JackOwnPorts::State::takeQueued(const Cycle& cycle, jack_nframes_t frames) {
+// In order of their moments; equal moments keep the order in which they
+// were sent.
+void JackOwnPorts::State::takeQueued() {
     Timed t{};
     while (pendingCount < kPendingMessages && jack_ringbuffer_read_space(toProcess) >= sizeof t) {
         jack_ringbuffer_read(toProcess, reinterpret_cast<char*>(&t), sizeof t);
-        Pending p{cycle.start, {t.bytes[0], t.bytes[1], t.bytes[2]}, t.size};
-        if (placement == Placement::DueFrame) {
-            if (cycle.mapped) {
-                const auto us = static_cast<double>(static_cast<std::int64_t>(t.at - cycle.startUs));
-                p.frame += std::llround(us * frames / static_cast<double>(cycle.nextUs - cycle.startUs));
-            } else {
-                p.frame += static_cast<std::int32_t>(jack_time_to_frames(client, t.at) -
-                                                     jack_last_frame_time(client));
-            }
-        }
-        // After every message of an equal or earlier frame: equal frames keep
-        // the order in which they were sent.
+        if (placement == Placement::PeriodStart) t.moment = 0, t.at = 0;
         size_t at = pendingCount;
-        while (at > 0 && pending[at - 1].frame > p.frame) {
+        while (at > 0 && pending[at - 1].moment > t.moment) {
             pending[at] = pending[at - 1];
             --at;
         }
-        pending[at] = p;
+        pending[at] = t;
         ++pendingCount;
     }
 }
 
-void JackOwnPorts::State::writeDue(std::int64_t start, jack_nframes_t frames) {
+// Each message gets its frame from the map of JACK's clock to frames of the
+// very cycle that holds it, which is finer than a frame: a map extrapolated
+// far ahead would carry the error of its estimate of the period along.
+void JackOwnPorts::State::writeDue(const Cycle& cycle, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(out, frames);
     jack_midi_clear_buffer(buffer);
     size_t written = 0;
     jack_nframes_t lastOffset = 0;
     for (; written < pendingCount; ++written) {
-        const Pending& p = pending[written];
-        const std::int64_t offset = p.frame - start;
+        const Timed& p = pending[written];
+        std::int64_t offset = 0;
+        if (p.at != 0 && cycle.mapped) {
+            const auto us = static_cast<double>(static_cast<std::int64_t>(p.at - cycle.startUs));
+            offset = std::llround(us * frames / static_cast<double>(cycle.nextUs - cycle.startUs));
+        } else if (p.at != 0) {
+            offset = static_cast<std::int32_t>(jack_time_to_frames(client, p.at) -
+                                               jack_last_frame_time(client));
+        }
         if (offset >= static_cast<std::int64_t>(frames)) break;
         // A frame already past goes first thing in this period.
         if (offset < 0) ++late;
-        lastOffset = std::max(lastOffset, static_cast<jack_nframes_t>(std::max<std::int64_t>(0, offset)));
+        lastOffset = std::max(lastOffset,
+                              static_cast<jack_nframes_t>(std::max<std::int64_t>(0, offset)));
         if (jack_midi_event_write(buffer, lastOffset, p.bytes, p.size) != 0) ++dropped;
     }
-    std::memmove(pending, pending + written, (pendingCount - written) * sizeof(Pending));
+    std::memmove(pending, pending + written, (pendingCount - written) * sizeof(Timed));
     pendingCount -= written;
 }
 
@@ -261,10 +248,9 @@ void JackOwnPorts::send(const ShortMessage& m, double due) {
     const double now = clock_.now();
     const jack_time_t jackNow = jack_get_time();
     const bool onTime = std::isfinite(due) && due + latency > now;
-    const double ahead = (onTime ? due : now) + latency - now;
-    const Timed t{jackNow + static_cast<jack_time_t>(std::llround(ahead * 1e6)),
-                  {m.status, m.data1, m.data2},
-                  static_cast<std::uint8_t>(m.size)};
+    const double moment = (onTime ? due : now) + latency;
+    const Timed t{moment, jackNow + static_cast<jack_time_t>(std::llround((moment - now) * 1e6)),
+                  {m.status, m.data1, m.data2}, static_cast<std::uint8_t>(m.size)};
     if (jack_ringbuffer_write_space(state_->toProcess) < sizeof t) {
         ++state_->dropped;
         return;

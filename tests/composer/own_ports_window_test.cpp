@@ -88,6 +88,7 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
         });
         Key(w, Qt::Key_F3);
     });
+    const int xruns = peer->xruns();
     Key(w, Qt::Key_F2);  // runs the performance until the stop
     Wait(200);
     std::vector<Event> got = peer->take();
@@ -102,8 +103,9 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
         << "Stop after the last note";
     int clocks = 0;
     for (auto e = got.begin(); e != stopAt; ++e) clocks += e->bytes == std::vector<std::uint8_t>{0xF8};
+    // An xrun (a machine busy elsewhere) moves the frames after it.
     const double seconds = (stopAt->frame - got.front().frame) / 48000.0;
-    EXPECT_NEAR(clocks / seconds, 48.0, 1.0);
+    if (peer->xruns() == xruns) EXPECT_NEAR(clocks / seconds, 48.0, 1.0);
 
     // The melody note from the keyboard, at its velocity, and the bass on D
     // from a step after the chord keys on (C before them).
@@ -131,7 +133,9 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
     })) << "the keyboard's melody is in the take";
 
     w->close();
-    QApplication::processEvents();
+    QElapsedTimer gone;
+    gone.start();
+    while (Has(peer->ports(), "Orvane:out") && gone.elapsed() < 2000) Wait(10);
     EXPECT_FALSE(Has(peer->ports(), "Orvane:out")) << "gone with the window";
 }
 

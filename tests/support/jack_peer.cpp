@@ -5,6 +5,7 @@
 #include <jack/ringbuffer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace orvane::test {
@@ -25,11 +26,17 @@ struct JackPeer::State {
     jack_port_t* out = nullptr;
     jack_ringbuffer_t* recorded = jack_ringbuffer_create(1 << 20);
     jack_ringbuffer_t* toSend = jack_ringbuffer_create(1 << 14);
+    std::atomic<int> xruns{0};
 
     ~State() {
         if (client) jack_client_close(client);
         jack_ringbuffer_free(recorded);
         jack_ringbuffer_free(toSend);
+    }
+
+    static int Xrun(void* arg) {
+        ++static_cast<State*>(arg)->xruns;
+        return 0;
     }
 
     static int Process(jack_nframes_t frames, void* arg) {
@@ -66,7 +73,7 @@ std::unique_ptr<JackPeer> JackPeer::Open(const std::string& name) {
     s.in = jack_port_register(s.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     s.out = jack_port_register(s.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (!s.in || !s.out || jack_set_process_callback(s.client, State::Process, &s) != 0 ||
-        jack_activate(s.client) != 0) {
+        jack_set_xrun_callback(s.client, State::Xrun, &s) != 0 || jack_activate(s.client) != 0) {
         return nullptr;
     }
     return peer;
@@ -88,6 +95,8 @@ bool JackPeer::connect(const std::string& from, const std::string& to) {
 
 std::string JackPeer::inName() const { return jack_port_name(state_->in); }
 std::string JackPeer::outName() const { return jack_port_name(state_->out); }
+int JackPeer::xruns() const { return state_->xruns; }
+
 int JackPeer::sampleRate() const { return static_cast<int>(jack_get_sample_rate(state_->client)); }
 
 void JackPeer::send(std::vector<std::uint8_t> bytes) {

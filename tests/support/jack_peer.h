@@ -35,6 +35,9 @@ public:
     // Everything recorded at "in" since the last call.
     std::vector<Event> take();
     int sampleRate() const;
+    // The server's xruns seen so far: a period that came late, which moves
+    // every frame after it.
+    int xruns() const;
 
     struct State;
 

@@ -1,11 +1,13 @@
 #include "tests/support/jack_server.h"
 
 #include <jack/jack.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QStandardPaths>
 #include <QThread>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 namespace orvane::test {
@@ -21,17 +23,18 @@ bool ServerAnswers() {
     return true;
 }
 
-std::string UniqueName(const char* kind) {
-    static int count = 0;
-    return std::string("orvane-") + kind + "-" + std::to_string(::getpid()) + "-" +
-           std::to_string(++count);
-}
+// jackd1 keeps its servers in a table of eight, which a server ended
+// without its own shutdown leaves taken until one of the same name comes:
+// names come from a pool of eight, so such a place is taken up again.
+constexpr int kNames = 8;
+
+std::string PoolName(int i) { return "orvane-test-" + std::to_string(i % kNames); }
 
 }  // namespace
 
 void JackServer::UseNoServer() {
     setenv("JACK_NO_START_SERVER", "1", 1);
-    setenv("JACK_DEFAULT_SERVER", UniqueName("none").c_str(), 1);
+    setenv("JACK_DEFAULT_SERVER", ("orvane-no-server-" + std::to_string(::getpid())).c_str(), 1);
 }
 
 std::unique_ptr<JackServer> JackServer::Start(std::string& why, int period, int rate) {
@@ -42,44 +45,52 @@ std::unique_ptr<JackServer> JackServer::Start(std::string& why, int period, int 
         why = "jackd is not installed";
         return nullptr;
     }
-    std::unique_ptr<JackServer> server(new JackServer);
-    server->name_ = UniqueName("test");
     setenv("JACK_NO_START_SERVER", "1", 1);
-    setenv("JACK_DEFAULT_SERVER", server->name_.c_str(), 1);
+    for (int i = 0; i < kNames; ++i) {
+        // Tests running side by side start from different names.
+        const std::string name = PoolName(::getpid() + i);
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        if (ServerAnswers()) continue;  // another test's
+        std::unique_ptr<JackServer> server(new JackServer);
+        server->name_ = name;
+        if (server->run(jackd, period, rate)) return server;
+    }
+    why = "jackd did not come up";
+    return nullptr;
+}
+
+// False when jackd ends before it answers: another test took the same name
+// at the same moment.
+bool JackServer::run(const QString& jackd, int period, int rate) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("JACK_NO_AUDIO_RESERVATION", "1");  // jackd2 would ask D-Bus for a card
-    server->process_.setProcessEnvironment(env);
-    server->process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server->process_.setStandardOutputFile(QProcess::nullDevice());
-    server->process_.start(jackd, {"-r", "-d", "dummy", "-r", QString::number(rate), "-p",
-                                   QString::number(period)});
-    if (!server->process_.waitForStarted(5000)) {
-        why = "jackd did not start";
-        return nullptr;
-    }
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    // A test that dies takes its server along, which then shuts down properly.
+    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // A machine busy with other work may hold a client up for a while: the
+    // server waits 5 s (instead of 0.5 s) before it throws a client out.
+    process_.start(jackd, {"-r", "-t", "5000", "-d", "dummy", "-r", QString::number(rate), "-p",
+                           QString::number(period)});
+    if (!process_.waitForStarted(5000)) return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!ServerAnswers()) {
-        if (server->process_.state() != QProcess::Running ||
-            std::chrono::steady_clock::now() > until) {
-            why = "jackd did not come up";
-            return nullptr;
+        if (process_.state() != QProcess::Running || std::chrono::steady_clock::now() > until) {
+            return false;
         }
         QThread::msleep(20);
     }
-    return server;
+    return process_.state() == QProcess::Running;
 }
 
 JackServer::~JackServer() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
+    if (process_.state() != QProcess::NotRunning) stop();
 }
 
-void JackServer::kill() {
-    process_.kill();
+void JackServer::stop() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) process_.kill();
     process_.waitForFinished(2000);
 }
 

@@ -7,9 +7,10 @@
 namespace orvane::test {
 
 // A JACK server of this process's own: jackd with the dummy backend (no
-// sound card, no real-time), under a private server name that this process's
-// JACK clients use from then on, so that parallel tests never meet. Clients
-// never start a server by themselves (JACK_NO_START_SERVER).
+// sound card, no real-time), under a server name that no other server uses
+// meanwhile and that this process's JACK clients use from then on, so that
+// parallel tests never meet. Clients never start a server by themselves
+// (JACK_NO_START_SERVER).
 class JackServer {
 public:
     // Starts jackd at `rate` with `period` frames and waits until a client
@@ -19,8 +20,8 @@ public:
                                              int rate = 48000);
     // Stops the server, if it still runs.
     ~JackServer();
-    // Ends the server at once, as a crash would.
-    void kill();
+    // Ends the server while its clients are connected.
+    void stop();
     const std::string& name() const { return name_; }
 
     // Points this process's clients at a server name that no server has.
@@ -28,6 +29,7 @@ public:
 
 private:
     JackServer() = default;
+    bool run(const QString& jackd, int period, int rate);
     std::string name_;
     QProcess process_;
 };
