@@ -62,8 +62,11 @@ std::unique_ptr<MidiOutput> DefaultMidiSystem::open(int device) {
         auto own = ownPorts_->hold();
         return own->open() ? WithOwnPort(nullptr, std::move(own)) : nullptr;
     }
+    // The own ports first: a device such as the "file" driver starts its
+    // work the moment it opens.
+    auto own = ownPorts_->hold();
     auto output = openDevice(device);
-    return output ? WithOwnPort(std::move(output), ownPorts_->hold()) : nullptr;
+    return output ? WithOwnPort(std::move(output), std::move(own)) : nullptr;
 }
 
 std::unique_ptr<MidiOutput> DefaultMidiSystem::openDevice(int device) {
