@@ -40,7 +40,7 @@ using Placement = JackOwnPorts::Placement;
 // Opens Orvane's ports on JACK with the placement under test, and keeps the
 // client at hand for its counts.
 class BenchOpener final : public OwnPortsOpener {
-public:
+  public:
     BenchOpener(const Clock& clock, Placement placement, JackOwnPorts*& opened)
         : clock_(clock), placement_(placement), opened_(opened) {}
     std::unique_ptr<OwnPortsClient> open(OwnPortsApi api) override {
@@ -50,7 +50,7 @@ public:
         return client;
     }
 
-private:
+  private:
     const Clock& clock_;
     Placement placement_;
     JackOwnPorts*& opened_;
@@ -111,14 +111,13 @@ void CountClock(const std::vector<test::JackPeer::Event>& events, int rate, Figu
     };
     if (events.empty()) return;
     f.startFirst = is(events.front(), 0xFA);
-    const auto stop = std::find_if(events.begin(), events.end(),
-                                   [&](const auto& e) { return is(e, 0xFC); });
+    const auto stop =
+        std::find_if(events.begin(), events.end(), [&](const auto& e) { return is(e, 0xFC); });
     f.stopLast = stop != events.end() &&
                  std::none_of(stop, events.end(), [](const auto& e) { return IsDrumHit(e); });
     if (stop == events.end()) return;
-    const auto clocks = std::count_if(events.begin(), stop, [&](const auto& e) {
-        return is(e, 0xF8);
-    });
+    const auto clocks =
+        std::count_if(events.begin(), stop, [&](const auto& e) { return is(e, 0xF8); });
     const double seconds = static_cast<double>(stop->frame - events.front().frame) / rate;
     if (seconds > 0) f.clocksPerSecond = static_cast<double>(clocks) / seconds;
 }
@@ -193,17 +192,19 @@ int main(int argc, char** argv) {
     }
     SteadyClock clock;
     const std::vector<double> floor = bench::TimerLateness(clock, 200, 0.0107);
-    std::printf("machine's timer floor (200 clock_nanosleep waits): late by median %.3f ms, "
-                "p99 %.3f ms, max %.3f ms\n",
-                bench::Percentile(floor, 0.5), bench::Percentile(floor, 0.99),
-                bench::Percentile(floor, 1.0));
+    std::printf(
+        "machine's timer floor (200 clock_nanosleep waits): late by median %.3f ms, "
+        "p99 %.3f ms, max %.3f ms\n",
+        bench::Percentile(floor, 0.5), bench::Percentile(floor, 0.99),
+        bench::Percentile(floor, 1.0));
     std::printf(
         "JACK dummy backend, 48000 Hz, period %d frames (%.2f ms); Composer \"Standard\", "
         "tempo 120, %.0f s per run, %s\n",
         period, period * 1000.0 / 48000, seconds,
         ownPortOnly ? "own port alone" : "built-in synthesizer (file driver) beside");
     std::printf("drum hits against a fitted grid of steps, as frames Orvane:out's recorder got:\n");
-    std::printf("placement     steps    sd ms   max ms    step ms  clock/s  Start  Stop   late  lost\n");
+    std::printf(
+        "placement     steps    sd ms   max ms    step ms  clock/s  Start  Stop   late  lost\n");
     const Figures due = Perform(Placement::DueFrame, seconds, ownPortOnly, clock);
     Print("due frame", due);
     const Figures periodStart = Perform(Placement::PeriodStart, seconds, ownPortOnly, clock);

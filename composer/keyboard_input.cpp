@@ -7,7 +7,9 @@
 namespace orvane {
 namespace {
 
-unsigned Bit(int note) { return 1u << (note % 12); }
+unsigned Bit(int note) {
+    return 1u << (note % 12);
+}
 
 bool Matches(int chord, unsigned pcs) {
     Harmony harmony;

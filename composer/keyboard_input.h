@@ -19,13 +19,13 @@ int ChordForPitchClasses(unsigned pitchClasses);
 // melody at the velocity played, as presses on the pad do. Messages of every
 // channel count; anything but note on and note off is ignored.
 class KeyboardInput {
-public:
+  public:
     KeyboardInput(Composer& composer, int split) : composer_(composer), split_(split) {}
     // One message, packed into a word. May only be called from the GUI
     // thread; may run a modal message box (a MIDI port that fails to open).
     void Receive(std::int32_t word);
 
-private:
+  private:
     Composer& composer_;
     int split_;
     std::bitset<128> heldBelowSplit_;

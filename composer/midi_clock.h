@@ -10,7 +10,7 @@ namespace orvane {
 // step, so they follow every change of tempo) and Stop when it ends, each
 // message with its due time (a Clock reading).
 class MidiClockOut {
-public:
+  public:
     using Send = std::function<void(std::uint8_t status, double due)>;
 
     // A performance starts (or starts anew) with its step 0 due at `due`.
@@ -23,7 +23,7 @@ public:
 
     static constexpr int kClocksPerStep = 3;
 
-private:
+  private:
     bool running_ = false;
     bool clocked_ = false;  // a clock has been sent since the start
     double lastDue_ = 0;    // of the last message sent

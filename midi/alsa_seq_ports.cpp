@@ -84,8 +84,8 @@ void AlsaSeqOwnPorts::send(const ShortMessage& m, double due) {
     const snd_seq_real_time_t* queueNow = snd_seq_queue_status_get_real_time(status);
     const double now = clock_.now();
     const bool onTime = std::isfinite(due) && due + kLatencySeconds > now;
-    const double at = queueNow->tv_sec + queueNow->tv_nsec * 1e-9 + (onTime ? due : now) +
-                      kLatencySeconds - now;
+    const double at =
+        queueNow->tv_sec + queueNow->tv_nsec * 1e-9 + (onTime ? due : now) + kLatencySeconds - now;
     double whole = 0;
     const double fraction = std::modf(at, &whole);
     snd_seq_real_time_t time{static_cast<unsigned>(whole),

@@ -20,7 +20,7 @@ namespace orvane {
 // the sequencer's descriptor ready. The sequencer is part of the kernel and
 // does not go away.
 class AlsaSeqOwnPorts final : public OwnPortsClient {
-public:
+  public:
     // nullptr where the system has no ALSA sequencer.
     static std::unique_ptr<AlsaSeqOwnPorts> Open(const Clock& clock);
     ~AlsaSeqOwnPorts() override;
@@ -33,7 +33,7 @@ public:
     // Room for a sender a little late: the sequencer itself has no period.
     static constexpr double kLatencySeconds = 0.008;
 
-private:
+  private:
     AlsaSeqOwnPorts(const Clock& clock, snd_seq_t* seq);
     void takeInput();
 

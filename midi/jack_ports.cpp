@@ -97,7 +97,9 @@ int Process(jack_nframes_t frames, void* arg) {
     return 0;
 }
 
-void Shutdown(void* arg) { static_cast<JackOwnPorts::State*>(arg)->gone = true; }
+void Shutdown(void* arg) {
+    static_cast<JackOwnPorts::State*>(arg)->gone = true;
+}
 
 double LatencyFor(jack_nframes_t period, jack_nframes_t rate) {
     return static_cast<double>(period) / rate + JackOwnPorts::kMarginSeconds;
@@ -115,9 +117,9 @@ void JackOwnPorts::State::process(jack_nframes_t frames) {
     Cycle cycle{};
     jack_nframes_t startFrame = 0;
     float periodUs = 0;
-    cycle.mapped = jack_get_cycle_times(client, &startFrame, &cycle.startUs, &cycle.nextUs,
-                                        &periodUs) == 0 &&
-                   cycle.nextUs > cycle.startUs;
+    cycle.mapped =
+        jack_get_cycle_times(client, &startFrame, &cycle.startUs, &cycle.nextUs, &periodUs) == 0 &&
+        cycle.nextUs > cycle.startUs;
     takeQueued();
     writeDue(cycle, frames);
     readInput(frames);
@@ -161,8 +163,8 @@ void JackOwnPorts::State::writeDue(const Cycle& cycle, jack_nframes_t frames) {
         if (offset >= static_cast<std::int64_t>(frames)) break;
         // A frame already past goes first thing in this period.
         if (offset < 0) ++late;
-        lastOffset = std::max(lastOffset,
-                              static_cast<jack_nframes_t>(std::max<std::int64_t>(0, offset)));
+        lastOffset =
+            std::max(lastOffset, static_cast<jack_nframes_t>(std::max<std::int64_t>(0, offset)));
         if (jack_midi_event_write(buffer, lastOffset, p.bytes, p.size) != 0) ++dropped;
     }
     std::memmove(pending, pending + written, (pendingCount - written) * sizeof(Timed));
@@ -232,13 +234,25 @@ JackOwnPorts::~JackOwnPorts() {
     wake_.reset();
 }
 
-bool JackOwnPorts::alive() const { return !state_->gone; }
+bool JackOwnPorts::alive() const {
+    return !state_->gone;
+}
 
-double JackOwnPorts::latency() const { return state_->latency; }
-int JackOwnPorts::lateCount() const { return state_->late; }
-int JackOwnPorts::droppedCount() const { return state_->dropped; }
-std::string JackOwnPorts::outName() const { return jack_port_name(state_->out); }
-std::string JackOwnPorts::inName() const { return jack_port_name(state_->in); }
+double JackOwnPorts::latency() const {
+    return state_->latency;
+}
+int JackOwnPorts::lateCount() const {
+    return state_->late;
+}
+int JackOwnPorts::droppedCount() const {
+    return state_->dropped;
+}
+std::string JackOwnPorts::outName() const {
+    return jack_port_name(state_->out);
+}
+std::string JackOwnPorts::inName() const {
+    return jack_port_name(state_->in);
+}
 
 // The due time becomes a moment of JACK's clock by the distance from now on
 // the program's clock, so the two clocks need not be the same.
@@ -249,8 +263,10 @@ void JackOwnPorts::send(const ShortMessage& m, double due) {
     const jack_time_t jackNow = jack_get_time();
     const bool onTime = std::isfinite(due) && due + latency > now;
     const double moment = (onTime ? due : now) + latency;
-    const Timed t{moment, jackNow + static_cast<jack_time_t>(std::llround((moment - now) * 1e6)),
-                  {m.status, m.data1, m.data2}, static_cast<std::uint8_t>(m.size)};
+    const Timed t{moment,
+                  jackNow + static_cast<jack_time_t>(std::llround((moment - now) * 1e6)),
+                  {m.status, m.data1, m.data2},
+                  static_cast<std::uint8_t>(m.size)};
     if (jack_ringbuffer_write_space(state_->toProcess) < sizeof t) {
         ++state_->dropped;
         return;

@@ -20,7 +20,7 @@ namespace orvane {
 // queue and wakes the event loop. A server that goes away only marks the
 // client dead; nothing here waits for the server.
 class JackOwnPorts final : public OwnPortsClient {
-public:
+  public:
     enum class Placement {
         DueFrame,     // each message at the frame of its due time plus the latency
         PeriodStart,  // each at the start of the first period that takes it up, as a
@@ -52,7 +52,7 @@ public:
 
     struct State;
 
-private:
+  private:
     JackOwnPorts(const Clock& clock, std::unique_ptr<State> state);
     void takeInput();
 

@@ -10,19 +10,19 @@ namespace orvane {
 namespace {
 
 class SystemOpener final : public OwnPortsOpener {
-public:
+  public:
     explicit SystemOpener(const Clock& clock) : clock_(clock) {}
     std::unique_ptr<OwnPortsClient> open(OwnPortsApi api) override {
         if (api == OwnPortsApi::Alsa) return AlsaSeqOwnPorts::Open(clock_);
         return JackOwnPorts::Open(clock_);
     }
 
-private:
+  private:
     const Clock& clock_;
 };
 
 class TeeOutput final : public MidiOutput {
-public:
+  public:
     TeeOutput(std::unique_ptr<MidiOutput> device, std::unique_ptr<OwnPorts::Hold> own)
         : device_(std::move(device)), own_(std::move(own)) {}
     void send(std::int32_t word, double due) override {
@@ -30,7 +30,7 @@ public:
         if (const auto m = UnpackShortMessage(word)) own_->send(*m, due);
     }
 
-private:
+  private:
     std::unique_ptr<MidiOutput> device_;
     std::unique_ptr<OwnPorts::Hold> own_;
 };
@@ -86,10 +86,16 @@ void OwnPorts::ensureClient() {
 
 std::unique_ptr<OwnPortsClient> OwnPorts::openChosen(OwnPortsApi& api) {
     switch (ReadOwnPortsChoice(settings_)) {
-        case OwnPortsChoice::None: return nullptr;
-        case OwnPortsChoice::Alsa: api = OwnPortsApi::Alsa; return opener_->open(api);
-        case OwnPortsChoice::Jack: api = OwnPortsApi::Jack; return opener_->open(api);
-        case OwnPortsChoice::Auto: break;
+        case OwnPortsChoice::None:
+            return nullptr;
+        case OwnPortsChoice::Alsa:
+            api = OwnPortsApi::Alsa;
+            return opener_->open(api);
+        case OwnPortsChoice::Jack:
+            api = OwnPortsApi::Jack;
+            return opener_->open(api);
+        case OwnPortsChoice::Auto:
+            break;
     }
     api = OwnPortsApi::Alsa;
     if (auto client = opener_->open(api)) return client;
@@ -117,9 +123,13 @@ void OwnPorts::send(const ShortMessage& message, double due) const {
     if (client_) client_->send(message, due);
 }
 
-OwnPorts::Hold::~Hold() { ports_->release(this); }
+OwnPorts::Hold::~Hold() {
+    ports_->release(this);
+}
 
-bool OwnPorts::Hold::open() const { return ports_->client_ && ports_->client_->alive(); }
+bool OwnPorts::Hold::open() const {
+    return ports_->client_ && ports_->client_->alive();
+}
 
 std::unique_ptr<OwnPorts::Hold> HoldOwnPorts(MidiSystem& system, OwnPorts::InputHandler onInput) {
     OwnPorts* own = system.ownPorts();

@@ -26,7 +26,7 @@ enum class OwnPortsApi { Alsa, Jack };
 // destroyed on the GUI thread; whatever runs on the API's own threads never
 // waits for it, nor it for them.
 class OwnPortsClient {
-public:
+  public:
     virtual ~OwnPortsClient() = default;
     // False once the server has gone away: the client then sends nothing.
     virtual bool alive() const = 0;
@@ -47,7 +47,7 @@ public:
 
 // Opens clients of the real APIs, or stand-ins in tests.
 class OwnPortsOpener {
-public:
+  public:
     virtual ~OwnPortsOpener() = default;
     // nullptr when the API is not there: no ALSA sequencer, no JACK server
     // running. Never starts a server and never waits for one.
@@ -63,7 +63,7 @@ std::unique_ptr<OwnPortsOpener> MakeSystemOwnPortsOpener(const Clock& clock);
 // "OWNPORTS" chooses; by itself the ALSA sequencer where the system has one,
 // otherwise JACK when a server runs, otherwise none, without a word.
 class OwnPorts : public std::enable_shared_from_this<OwnPorts> {
-public:
+  public:
     class Hold;
     using InputHandler = std::function<void(std::int32_t word)>;
 
@@ -84,7 +84,7 @@ public:
     // The API of the client that is open, if any.
     std::optional<OwnPortsApi> api() const { return client_ ? std::optional(api_) : std::nullopt; }
 
-private:
+  private:
     OwnPorts(const SettingsStore& settings, std::unique_ptr<OwnPortsOpener> opener);
     void ensureClient();
     std::unique_ptr<OwnPortsClient> openChosen(OwnPortsApi& api);
@@ -100,7 +100,7 @@ private:
 };
 
 class OwnPorts::Hold {
-public:
+  public:
     ~Hold();
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
@@ -113,7 +113,7 @@ public:
         ports_->send(ShortMessage{status, 0, 0, 1}, due);
     }
 
-private:
+  private:
     friend class OwnPorts;
     Hold(std::shared_ptr<OwnPorts> ports, InputHandler onInput)
         : ports_(std::move(ports)), onInput_(std::move(onInput)) {}

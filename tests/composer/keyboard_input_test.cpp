@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The keyboard on the Composer ---------------------------------------------------------
 
 class KeyboardTest : public testing::Test {
-protected:
+  protected:
     // Sends a note on or off from the keyboard at `dt` seconds after the start.
     void key(double dt, int note, int velocity) {
         rig.at(dt, [this, note, velocity] { keys.Receive(test::on(0, note, velocity)); });
@@ -123,8 +123,8 @@ TEST_F(KeyboardTest, KeysFromTheSplitUpPlayTheMelodyAtTheirVelocity) {
     keys.Receive(test::on(3, 72, 64));
     EXPECT_TRUE(rig.control.MidiIsOpen()) << "a key opens the port, as a press on the pad does";
     keys.Receive(test::on(3, 72, 0));
-    EXPECT_EQ(rig.system.words(), (std::vector<std::int32_t>{test::pc(0, 81), test::on(0, 72, 64),
-                                                             test::off(0, 72)}));
+    EXPECT_EQ(rig.system.words(),
+              (std::vector<std::int32_t>{test::pc(0, 81), test::on(0, 72, 64), test::off(0, 72)}));
 
     rig.at(0.3, [this] { keys.Receive(test::on(0, 60, 33)); });
     rig.at(0.4, [this] { keys.Receive(PackShortMessage(kNoteOff, 0, 60, 64)); });
@@ -183,7 +183,7 @@ struct Realtime {
 };
 
 class MidiClockTest : public testing::Test {
-protected:
+  protected:
     MidiClockTest() {
         rig.composer.onRealtime = [this](std::uint8_t status, double due) {
             sent.push_back({status, due, rig.system.sent().size()});

@@ -17,6 +17,7 @@
 #include "midi/default_midi_system.h"
 #include "platform/app_services.h"
 #include "platform/qt_event_pump.h"
+#include "tests/composer/composer_window.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
 
@@ -45,14 +46,7 @@ bool IsNoteOn(const Event& e, int channel) {
 }
 
 class ComposerInTheStudioTest : public test::JackTest {
-protected:
-    QPointer<frmMain> openWindow() {
-        QPointer<frmMain> w = new frmMain(app);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        return w;
-    }
-
+  protected:
     test::MemorySettings settings;
     SteadyClock clock;
     QtEventPump pump;
@@ -67,7 +61,7 @@ protected:
 // the melody, which the take records.
 TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFollowsItsClock) {
     settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", "1");
-    QPointer<frmMain> w = openWindow();
+    QPointer<frmMain> w = test::OpenComposerWindow(app);
     ASSERT_TRUE(Has(peer->ports(), "Orvane:out"));
     ASSERT_TRUE(Has(peer->ports(), "Orvane:in"));
     ASSERT_TRUE(control.MidiIsOpen());
@@ -102,16 +96,18 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
     EXPECT_TRUE(std::none_of(stopAt, got.end(), [](const Event& e) { return IsNoteOn(e, 9); }))
         << "Stop after the last note";
     int clocks = 0;
-    for (auto e = got.begin(); e != stopAt; ++e) clocks += e->bytes == std::vector<std::uint8_t>{0xF8};
+    for (auto e = got.begin(); e != stopAt; ++e)
+        clocks += e->bytes == std::vector<std::uint8_t>{0xF8};
     // An xrun (a machine busy elsewhere) moves the frames after it.
     const double seconds = (stopAt->frame - got.front().frame) / 48000.0;
-    if (peer->xruns() == xruns) EXPECT_NEAR(clocks / seconds, 48.0, 1.0);
+    if (peer->xruns() == xruns) {
+        EXPECT_NEAR(clocks / seconds, 48.0, 1.0);
+    }
 
     // The melody note from the keyboard, at its velocity, and the bass on D
     // from a step after the chord keys on (C before them).
-    const auto melody = std::find_if(got.begin(), got.end(), [](const Event& e) {
-        return IsNoteOn(e, 0) && e.bytes[1] == 72;
-    });
+    const auto melody = std::find_if(
+        got.begin(), got.end(), [](const Event& e) { return IsNoteOn(e, 0) && e.bytes[1] == 72; });
     ASSERT_NE(melody, got.end());
     EXPECT_EQ(melody->bytes[2], 100);
     int bassBefore = 0, bassAfter = 0;
@@ -152,9 +148,7 @@ TEST(ComposerWithoutAServer, OpensAndPlaysAsBefore) {
     DefaultMidiSystem system{settings, clock};
     modMidiControl control{system, settings};
     AppServices app{settings, control, clock, pump};
-    QPointer<frmMain> w = new frmMain(app);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
+    QPointer<frmMain> w = test::OpenComposerWindow(app);
     EXPECT_TRUE(control.MidiIsOpen());
     EXPECT_FALSE(system.ownPorts()->api());
     QTimer::singleShot(300, [&] { Key(w, Qt::Key_F3); });

@@ -39,7 +39,7 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 }
 
 class JackPortsTest : public test::JackTest {
-protected:
+  protected:
     std::shared_ptr<OwnPorts> ownPorts() {
         return OwnPorts::Create(settings, MakeSystemOwnPortsOpener(clock));
     }

@@ -33,7 +33,7 @@ struct World {
 };
 
 class FakeClient final : public OwnPortsClient {
-public:
+  public:
     explicit FakeClient(World& world) : world_(world) {
         ++world_.opened;
         world_.last = this;
@@ -61,12 +61,12 @@ public:
     }
     bool alive_ = true;
 
-private:
+  private:
     World& world_;
 };
 
 class FakeOpener final : public OwnPortsOpener {
-public:
+  public:
     explicit FakeOpener(World& world) : world_(world) {}
     std::unique_ptr<OwnPortsClient> open(OwnPortsApi api) override {
         world_.tried.push_back(api);
@@ -74,12 +74,12 @@ public:
         return std::make_unique<FakeClient>(world_);
     }
 
-private:
+  private:
     World& world_;
 };
 
 class OwnPortsTest : public testing::Test {
-protected:
+  protected:
     std::shared_ptr<OwnPorts> make() {
         return OwnPorts::Create(settings, std::make_unique<FakeOpener>(world));
     }
@@ -199,19 +199,19 @@ TEST_F(OwnPortsTest, AvailabilityAndSourcesNeedNoHold) {
 // --- The program's MIDI system --------------------------------------------------
 
 class RecordingOutput final : public MidiOutput {
-public:
+  public:
     explicit RecordingOutput(std::vector<std::pair<std::int32_t, double>>& sent) : sent_(sent) {}
     // As every output does, it drops what is no channel message.
     void send(std::int32_t word, double due) override {
         if (UnpackShortMessage(word)) sent_.emplace_back(word, due);
     }
 
-private:
+  private:
     std::vector<std::pair<std::int32_t, double>>& sent_;
 };
 
 class OnePort final : public SystemPorts {
-public:
+  public:
     std::vector<std::string> portNames() override { return {"Synth:0"}; }
     std::unique_ptr<MidiOutput> open(int) override {
         ++opens;
@@ -222,7 +222,7 @@ public:
 };
 
 class SystemWithOwnPortsTest : public OwnPortsTest {
-protected:
+  protected:
     SystemWithOwnPortsTest() {
         auto p = std::make_unique<OnePort>();
         port = p.get();

@@ -93,11 +93,19 @@ bool JackPeer::connect(const std::string& from, const std::string& to) {
     return jack_connect(state_->client, from.c_str(), to.c_str()) == 0;
 }
 
-std::string JackPeer::inName() const { return jack_port_name(state_->in); }
-std::string JackPeer::outName() const { return jack_port_name(state_->out); }
-int JackPeer::xruns() const { return state_->xruns; }
+std::string JackPeer::inName() const {
+    return jack_port_name(state_->in);
+}
+std::string JackPeer::outName() const {
+    return jack_port_name(state_->out);
+}
+int JackPeer::xruns() const {
+    return state_->xruns;
+}
 
-int JackPeer::sampleRate() const { return static_cast<int>(jack_get_sample_rate(state_->client)); }
+int JackPeer::sampleRate() const {
+    return static_cast<int>(jack_get_sample_rate(state_->client));
+}
 
 void JackPeer::send(std::vector<std::uint8_t> bytes) {
     Record r{0, static_cast<std::uint8_t>(bytes.size()), {}};

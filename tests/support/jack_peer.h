@@ -12,7 +12,7 @@ namespace orvane::test {
 // event's offset, as a recording program places it), and a MIDI output "out"
 // that plays messages at the start of its next period.
 class JackPeer {
-public:
+  public:
     struct Event {
         std::uint32_t frame;
         std::vector<std::uint8_t> bytes;
@@ -41,7 +41,7 @@ public:
 
     struct State;
 
-private:
+  private:
     JackPeer() = default;
     std::unique_ptr<State> state_;
 };

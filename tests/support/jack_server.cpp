@@ -1,6 +1,8 @@
 #include "tests/support/jack_server.h"
 
+#include <fcntl.h>
 #include <jack/jack.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -28,7 +30,9 @@ bool ServerAnswers() {
 // names come from a pool of eight, so such a place is taken up again.
 constexpr int kNames = 8;
 
-std::string PoolName(int i) { return "orvane-test-" + std::to_string(i % kNames); }
+std::string PoolName(int i) {
+    return "orvane-test-" + std::to_string(i % kNames);
+}
 
 }  // namespace
 
@@ -47,13 +51,21 @@ std::unique_ptr<JackServer> JackServer::Start(std::string& why, int period, int 
     }
     setenv("JACK_NO_START_SERVER", "1", 1);
     for (int i = 0; i < kNames; ++i) {
-        // Tests running side by side start from different names.
+        // A name is this process's while it holds the name's lock: tests
+        // running side by side never share a server.
         const std::string name = PoolName(::getpid() + i);
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        if (ServerAnswers()) continue;  // another test's
+        const int lock =
+            ::open(("/tmp/" + name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (lock < 0) continue;
+        if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            ::close(lock);
+            continue;
+        }
         std::unique_ptr<JackServer> server(new JackServer);
+        server->lock_ = lock;
         server->name_ = name;
-        if (server->run(jackd, period, rate)) return server;
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        if (!ServerAnswers() && server->run(jackd, period, rate)) return server;
     }
     why = "jackd did not come up";
     return nullptr;
@@ -86,6 +98,7 @@ bool JackServer::run(const QString& jackd, int period, int rate) {
 
 JackServer::~JackServer() {
     if (process_.state() != QProcess::NotRunning) stop();
+    if (lock_ >= 0) ::close(lock_);
 }
 
 void JackServer::stop() {

@@ -12,12 +12,11 @@ namespace orvane::test {
 // parallel tests never meet. Clients never start a server by themselves
 // (JACK_NO_START_SERVER).
 class JackServer {
-public:
+  public:
     // Starts jackd at `rate` with `period` frames and waits until a client
     // can connect. nullptr, with `why` said, when jackd is not installed or
     // does not come up.
-    static std::unique_ptr<JackServer> Start(std::string& why, int period = 256,
-                                             int rate = 48000);
+    static std::unique_ptr<JackServer> Start(std::string& why, int period = 256, int rate = 48000);
     // Stops the server, if it still runs.
     ~JackServer();
     // Ends the server while its clients are connected.
@@ -27,10 +26,11 @@ public:
     // Points this process's clients at a server name that no server has.
     static void UseNoServer();
 
-private:
+  private:
     JackServer() = default;
     bool run(const QString& jackd, int period, int rate);
     std::string name_;
+    int lock_ = -1;
     QProcess process_;
 };
 

@@ -14,7 +14,7 @@ namespace orvane::test {
 // Skipped where jackd is not installed; where it is (CI installs it), a
 // server that does not come up fails the test.
 class JackTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         server = JackServer::Start(why);
