@@ -17,6 +17,7 @@
 #include "midi/default_midi_system.h"
 #include "platform/app_services.h"
 #include "platform/qt_event_pump.h"
+#include "player/frm_player.h"
 #include "tests/composer/composer_window.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
@@ -39,6 +40,14 @@ void Wait(int ms) {
 
 bool Has(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Whether Orvane's ports leave the server within two seconds.
+bool OwnPortsLeave(const test::JackPeer& peer) {
+    QElapsedTimer timer;
+    timer.start();
+    while (Has(peer.ports(), "Orvane:out") && timer.elapsed() < 2000) Wait(10);
+    return !Has(peer.ports(), "Orvane:out");
 }
 
 bool IsNoteOn(const Event& e, int channel) {
@@ -129,10 +138,20 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
     })) << "the keyboard's melody is in the take";
 
     w->close();
-    QElapsedTimer gone;
-    gone.start();
-    while (Has(peer->ports(), "Orvane:out") && gone.elapsed() < 2000) Wait(10);
-    EXPECT_FALSE(Has(peer->ports(), "Orvane:out")) << "gone with the window";
+    EXPECT_TRUE(OwnPortsLeave(*peer)) << "gone with the window";
+}
+
+// The Player keeps the ports from its window's opening to its close, so that
+// connections made to them last from one playback to the next.
+TEST_F(ComposerInTheStudioTest, ThePlayerHasThePortsWhileItsWindowIsOpen) {
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", "1");  // no sound card here
+    QPointer<frmPlayer> player = new frmPlayer(app);
+    player->setAttribute(Qt::WA_DeleteOnClose);
+    player->show();
+    EXPECT_TRUE(Has(peer->ports(), "Orvane:out"));
+    EXPECT_TRUE(Has(peer->ports(), "Orvane:in"));
+    player->close();
+    EXPECT_TRUE(OwnPortsLeave(*peer));
 }
 
 // No JACK server and no sequencer: the Composer opens and plays through the
