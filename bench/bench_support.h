@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 
 // What the benchmarks share: no dialogs, CPU time and percentiles.
@@ -51,6 +52,23 @@ inline double Percentile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
     const auto i = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(i, values.size() - 1)];
+}
+
+// How late this machine wakes a thread that sleeps to a deadline, with no Qt
+// in between, in milliseconds: `waits` sleeps `apart` seconds apart on
+// CLOCK_MONOTONIC. The floor under any lateness measured above it.
+inline std::vector<double> TimerLateness(const Clock& clock, int waits, double apart) {
+    std::vector<double> late;
+    double next = clock.now() + apart;
+    for (int i = 0; i < waits; ++i) {
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(next);
+        ts.tv_nsec = static_cast<long>((next - static_cast<double>(ts.tv_sec)) * 1e9);
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        late.push_back((clock.now() - next) * 1e3);
+        next += apart;
+    }
+    return late;
 }
 
 }  // namespace orvane::bench

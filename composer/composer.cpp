@@ -124,6 +124,7 @@ void Composer::beginPerformance(bool record) {
     Playing = true;
     if (record) take.Recording = true;
     harmony.SetChordTones(CurrentChord);
+    midiClock_.Start(onRealtime, NextStepTime);
     playStep(0, NextStepTime);
     Step = 0;
     // Emptied after step 0 has played: a take never holds step 0's notes.
@@ -205,6 +206,7 @@ void Composer::pollStep() {
 }
 
 void Composer::playStep(int step, double due) {
+    midiClock_.Step(onRealtime, due, StepLength);
     voices.setStepDue(due);
     patterns.PlayStep(step, PatternIndex, CurrentChord);
     voices.setStepDue(kDueNow);
@@ -217,6 +219,7 @@ void Composer::UpdateTempo() {
 }
 
 void Composer::StopPerformance() {
+    midiClock_.Stop(onRealtime, services_.clock.now());
     StopRequested = true;
     Playing = false;
     services_.midi.CloseMidiPort(midiPort);
@@ -351,6 +354,7 @@ void Composer::MouseDown(int button, float x, float y) {
     if (button != kLeftButton) return;
     if (x <= 400) {
         openIfClosed();
+        MelodyKeyUp(melodyKey_);
         MelodyHeld = true;
         pad.MapPointer(x, y);
         voices.MelodyNote = pad.PointerNote(harmony);
@@ -380,7 +384,29 @@ void Composer::MouseUp(int button, float, float) {
     voices.MelodyNoteOff();
 }
 
+void Composer::MelodyKeyDown(int note, int velocity) {
+    if (Closed) return;
+    openIfClosed();
+    // One melody note sounds at a time: the one the pad or a key holds ends.
+    if (MelodyHeld || melodyKey_ >= 0) voices.MelodyNoteOff();
+    melodyKey_ = note;
+    voices.MelodyNote = note;
+    voices.MelodyNoteOn(velocity);
+}
+
+void Composer::MelodyKeyUp(int note) {
+    if (note < 0 || note != melodyKey_) return;
+    melodyKey_ = -1;
+    // The pad may have taken the melody over meanwhile.
+    if (voices.MelodyNote == note) voices.MelodyNoteOff();
+}
+
+void Composer::RequestChord(int chord) {
+    if (chord >= 0 && chord < kChordCount) pad.RequestedChord = chord;
+}
+
 void Composer::CloseRequest() {
+    midiClock_.Stop(onRealtime, services_.clock.now());
     // As STOP does: every note ends before the save dialog shows.
     if (take.Recording) StopPerformance();
     WriteMelodyInst(services_.settings, voices.MelodyInst);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "composer/harmony.h"
+#include "composer/midi_clock.h"
 #include "composer/patterns.h"
 #include "composer/take.h"
 #include "composer/take_recovery.h"
@@ -113,6 +114,14 @@ public:
     void MouseDown(int button, float x, float y);
     void MouseMove(float x, float y);
     void MouseUp(int button, float x, float y);
+    // A MIDI keyboard: a key from the split up sounds `note` as the melody at
+    // `velocity`, as a press on the pad does (ending the melody note that
+    // sounds); its release ends it. Recorded in the take like pad notes.
+    void MelodyKeyDown(int note, int velocity);
+    void MelodyKeyUp(int note);
+    // A chord that the keys below the split ask for: taken over like one the
+    // pointer asks for, after the next step.
+    void RequestChord(int chord);
     // Never refused. A recording is stopped first, as StopPerformance does,
     // which offers its take for saving; a running loop ends at its next
     // frame, without drawing.
@@ -132,6 +141,9 @@ public:
     SongExporter onExportSong;
     // Keeps the take being recorded on disk; unset: in memory only.
     TakeRecovery* recovery = nullptr;
+    // MIDI clock, start and stop for the rest of the studio, with their due
+    // times (see MidiClockOut); unset: none are sent.
+    MidiClockOut::Send onRealtime;
 
     Harmony harmony;
     PadMapping pad;
@@ -181,6 +193,8 @@ private:
     SongExporter exporter() const;
 
     ComposerServices services_;
+    MidiClockOut midiClock_;
+    int melodyKey_ = -1;  // the keyboard's melody key that sounds, or -1
     bool loopRunning_ = false;
     // The running loop's timing: lengths in seconds, deadlines clock readings.
     float StepLength = 0;

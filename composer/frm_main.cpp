@@ -102,13 +102,26 @@ void frmMain::showEvent(QShowEvent*) {
     if (loaded_) return;
     loaded_ = true;
     setWindowTitle(QString::fromStdString(VersionLabel()));
+    holdOwnPorts();
     composer_->Load();
     // Builds the cached layers now rather than in the first frames.
     screen_.Prepare(kChordNames);
 }
 
+void frmMain::holdOwnPorts() {
+    keyboard_ = std::make_unique<KeyboardInput>(*composer_, ReadKeyboardSplit(app_.settings));
+    ownPorts_ = HoldOwnPorts(app_.midi.system(), [this](std::int32_t word) {
+        HandlerScope scope(*this);
+        keyboard_->Receive(word);
+    });
+    composer_->onRealtime = [this](std::uint8_t status, double due) {
+        if (ownPorts_) ownPorts_->sendRealtime(status, due);
+    };
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
     composer_->CloseRequest();
+    ownPorts_.reset();
     // Qt deletes a window marked so right after this returns; a handler of
     // this window still on the stack would then run on a destroyed object.
     if (runningHandlers_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {

@@ -5,6 +5,8 @@
 
 #include "composer/composer.h"
 #include "composer/composer_screen.h"
+#include "composer/keyboard_input.h"
+#include "midi/own_ports.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_shell.h"
 #include "platform/surface.h"
@@ -53,6 +55,7 @@ protected:
 private:
     class HandlerScope;
 
+    void holdOwnPorts();
     void drawScreen();
     void showHelp();
     void showOption();
@@ -69,6 +72,10 @@ private:
     bool loaded_ = false;
     int runningHandlers_ = 0;
     bool deleteWhenIdle_ = false;
+    // Orvane's own ports while the window is open: a keyboard plays the
+    // Composer through them, and they carry its clock.
+    std::unique_ptr<OwnPorts::Hold> ownPorts_;
+    std::unique_ptr<KeyboardInput> keyboard_;
 };
 
 }  // namespace orvane

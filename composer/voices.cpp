@@ -32,10 +32,10 @@ void VoiceBank::VoiceNoteOff(int index) {
     v.Sounding = false;
 }
 
-void VoiceBank::MelodyNoteOn() {
-    take_.AppendOn(kMelodySongChannel, MelodyInst, MelodyNote, kMelodyVelocity);
+void VoiceBank::MelodyNoteOn(int velocity) {
+    take_.AppendOn(kMelodySongChannel, MelodyInst, MelodyNote, velocity);
     port_.sendMessage(kProgramChange, kMelodyChannel, MelodyInst, 0, kDueNow);
-    port_.sendMessage(kNoteOn, kMelodyChannel, MelodyNote, kMelodyVelocity, kDueNow);
+    port_.sendMessage(kNoteOn, kMelodyChannel, MelodyNote, velocity, kDueNow);
 }
 
 void VoiceBank::MelodyNoteOff() {

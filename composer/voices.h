@@ -35,7 +35,7 @@ public:
     void VoiceNoteOn(int voice);
     // Sends its note off whether or not the voice was sounding.
     void VoiceNoteOff(int voice);
-    void MelodyNoteOn();
+    void MelodyNoteOn(int velocity = kMelodyVelocity);
     void MelodyNoteOff();
     // Voices 4..6 take the group A sound of patterns 0..3; any other index
     // changes nothing.

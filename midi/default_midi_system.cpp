@@ -35,10 +35,13 @@ DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings,
     : DefaultMidiSystem(settings, steadyClock(), std::move(ports)) {}
 
 DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings, const Clock& clock,
-                                     std::unique_ptr<SystemPorts> ports)
+                                     std::unique_ptr<SystemPorts> ports,
+                                     std::unique_ptr<OwnPortsOpener> ownPorts)
     : settings_(settings),
       synth_(std::make_unique<BuiltinSynth>(clock)),
-      ports_(std::move(ports)) {}
+      ports_(std::move(ports)),
+      ownPorts_(OwnPorts::Create(
+          settings, ownPorts ? std::move(ownPorts) : MakeSystemOwnPortsOpener(clock))) {}
 
 DefaultMidiSystem::~DefaultMidiSystem() = default;
 
@@ -55,6 +58,18 @@ std::string DefaultMidiSystem::deviceName(int index) {
 }
 
 std::unique_ptr<MidiOutput> DefaultMidiSystem::open(int device) {
+    if (ReadOwnPortOnly(settings_)) {
+        auto own = ownPorts_->hold();
+        return own->open() ? WithOwnPort(nullptr, std::move(own)) : nullptr;
+    }
+    // The own ports first: a device such as the "file" driver starts its
+    // work the moment it opens.
+    auto own = ownPorts_->hold();
+    auto output = openDevice(device);
+    return output ? WithOwnPort(std::move(output), std::move(own)) : nullptr;
+}
+
+std::unique_ptr<MidiOutput> DefaultMidiSystem::openDevice(int device) {
     // Below 1 only -1 and 0 name a device, the built-in synthesizer; it also
     // stands in for any lower number, which names none.
     if (device < 1) {

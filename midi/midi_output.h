@@ -19,6 +19,8 @@ public:
     virtual void send(std::int32_t word, double due) = 0;
 };
 
+class OwnPorts;
+
 // The MIDI output devices of the system, by device number (-1 the default one).
 class MidiSystem {
 public:
@@ -27,6 +29,9 @@ public:
     virtual std::string deviceName(int index) = 0;
     // nullptr when the device cannot be opened.
     virtual std::unique_ptr<MidiOutput> open(int device) = 0;
+    // Orvane's own ports, which other programs connect to (midi/own_ports.h);
+    // nullptr where the system has none.
+    virtual OwnPorts* ownPorts() { return nullptr; }
 };
 
 }  // namespace orvane

@@ -43,7 +43,10 @@ private:
 }  // namespace
 
 frmPlayer::frmPlayer(AppServices& app, QWidget* parent)
-    : QWidget(parent), dialogs_(this), soundFont_(ReadSynthSettings(app.settings).soundFont) {
+    : QWidget(parent),
+      dialogs_(this),
+      soundFont_(ReadSynthSettings(app.settings).soundFont),
+      ownPorts_(HoldOwnPorts(app.midi.system())) {
     player_ = std::make_unique<Player>(
         PlayerServices{app.midi, dialogs_, app.clock, app.pump, UserDecimalPoint()});
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -141,6 +144,7 @@ void frmPlayer::playClicked() {
 void frmPlayer::closeEvent(QCloseEvent* event) {
     const bool playing = player_->playing();
     player_->CloseRequest();
+    ownPorts_.reset();
     // Qt would delete the window from inside the loop's next yield.
     if (playing && testAttribute(Qt::WA_DeleteOnClose)) {
         setAttribute(Qt::WA_DeleteOnClose, false);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "midi/own_ports.h"
 #include "platform/qt_dialogs.h"
 #include "player/player.h"
 
@@ -52,6 +53,9 @@ private:
     QPushButton* cmdSTOP_ = nullptr;
     bool loaded_ = false;
     bool deleteAfterPlayback_ = false;
+    // Orvane's own ports stay while the window is open, so that connections
+    // to them last from one playback to the next.
+    std::unique_ptr<OwnPorts::Hold> ownPorts_;
 };
 
 }  // namespace orvane

@@ -14,13 +14,16 @@ packages=(
     g++ make cmake pkg-config ca-certificates
     qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev libsndfile1-dev libpulse-dev
+    libjack-dev libasound2-dev
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
 case "$kind" in
     test)
+        # jackd1 keeps librtmidi-dev installed, where jackd2 alone would
+        # remove it; the tests of Orvane's own ports start its server.
         packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang
                    pulseaudio pulseaudio-utils
-                   libclang-rt-dev desktop-file-utils appstream shared-mime-info)
+                   libclang-rt-dev desktop-file-utils appstream shared-mime-info jackd1)
         ;;
     package)
         # The build dependencies come from debian/control, below.

@@ -1,5 +1,7 @@
 #include "settings/settings_values.h"
 
+#include <QString>
+
 #include "platform/number_text.h"
 
 namespace orvane {
@@ -31,6 +33,36 @@ SynthSettings ReadSynthSettings(const SettingsStore& store) {
     if (latency && *latency >= kMinLatencyMs && *latency <= kMaxLatencyMs) s.latencyMs = *latency;
     if (s.audioFile.empty()) s.audioFile = "fluidsynth.wav";
     return s;
+}
+
+OwnPortsChoice ReadOwnPortsChoice(const SettingsStore& store) {
+    const QString text =
+        QString::fromStdString(store.readSetting("Orvane", "MIDI", "OWNPORTS", "")).trimmed();
+    if (text.compare("alsa", Qt::CaseInsensitive) == 0) return OwnPortsChoice::Alsa;
+    if (text.compare("jack", Qt::CaseInsensitive) == 0) return OwnPortsChoice::Jack;
+    if (text.compare("none", Qt::CaseInsensitive) == 0) return OwnPortsChoice::None;
+    return OwnPortsChoice::Auto;
+}
+
+bool ReadOwnPortOnly(const SettingsStore& store) {
+    return ParseWholeNumber(store.readSetting("Orvane", "MIDI", "OWNPORTONLY", "0")) == 1;
+}
+
+void WriteOwnPortOnly(SettingsStore& store, bool only) {
+    store.writeSetting("Orvane", "MIDI", "OWNPORTONLY", only ? "1" : "0");
+}
+
+std::string ReadMidiInput(const SettingsStore& store) {
+    return store.readSetting("Orvane", "MIDI", "INPUT", "");
+}
+
+void WriteMidiInput(SettingsStore& store, const std::string& port) {
+    store.writeSetting("Orvane", "MIDI", "INPUT", port);
+}
+
+int ReadKeyboardSplit(const SettingsStore& store) {
+    const auto value = ParseWholeNumber(store.readSetting("Orvane", "MIDI", "SPLIT", "60"));
+    return value && *value >= 0 && *value <= 128 ? *value : kDefaultKeyboardSplit;
 }
 
 }  // namespace orvane

@@ -33,4 +33,24 @@ inline constexpr int kMinLatencyMs = 2;
 inline constexpr int kMaxLatencyMs = 500;
 SynthSettings ReadSynthSettings(const SettingsStore& store);
 
+// "Orvane"/"MIDI"/"OWNPORTS": the MIDI API that carries Orvane's own ports:
+// "alsa", "jack" or "none"; anything else (unset) chooses by itself.
+enum class OwnPortsChoice { Auto, Alsa, Jack, None };
+OwnPortsChoice ReadOwnPortsChoice(const SettingsStore& store);
+
+// "Orvane"/"MIDI"/"OWNPORTONLY": "1" sends to Orvane's own output port alone,
+// whatever DEVICEID names; anything else sends to that device as well.
+bool ReadOwnPortOnly(const SettingsStore& store);
+void WriteOwnPortOnly(SettingsStore& store, bool only);
+
+// "Orvane"/"MIDI"/"INPUT": the name of another program's MIDI port whose
+// notes play Orvane, connected to Orvane's own input; empty for none.
+std::string ReadMidiInput(const SettingsStore& store);
+void WriteMidiInput(SettingsStore& store, const std::string& port);
+
+// "Orvane"/"MIDI"/"SPLIT": keys below it choose the chord, keys from it up
+// play the melody. 0..128; anything else reads as 60, middle C.
+inline constexpr int kDefaultKeyboardSplit = 60;
+int ReadKeyboardSplit(const SettingsStore& store);
+
 }  // namespace orvane

@@ -210,6 +210,18 @@ Do you want to download it now?</translation>
         <translation>MIDI Output</translation>
     </message>
     <message>
+        <source>MIDI入力デバイス</source>
+        <translation>MIDI Input</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Orvaneの出力ポートのみ (ほかの音は出さない)</source>
+        <translation>Orvane&apos;s own output port only (no other sound)</translation>
+    </message>
+    <message>
         <source>設定</source>
         <translation>OK</translation>
     </message>

@@ -12,16 +12,19 @@
 
 namespace orvane::test {
 
+// A shown Composer window that deletes itself when it is closed.
+inline QPointer<frmMain> OpenComposerWindow(AppServices& app) {
+    QPointer<frmMain> w = new frmMain(app);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
+}
+
 // A real Composer window on the offscreen platform, with the real clock and
 // event pump and a capturing MIDI output.
 class ComposerWindowTest : public testing::Test {
   protected:
-    QPointer<frmMain> openWindow() {
-        QPointer<frmMain> w = new frmMain(app);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-        return w;
-    }
+    QPointer<frmMain> openWindow() { return OpenComposerWindow(app); }
 
     MemorySettings settings;
     SteadyClock clock;

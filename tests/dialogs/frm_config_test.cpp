@@ -10,6 +10,7 @@
 
 #include "midi/capture_midi.h"
 #include "midi/default_midi_system.h"
+#include "midi/own_ports.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/virtual_clock.h"
 
@@ -25,25 +26,104 @@ class FakePorts final : public SystemPorts {
     std::unique_ptr<MidiOutput> open(int) override { return nullptr; }
 };
 
+// Other programs' outputs, as Orvane's own ports would list them.
+class FakeOwnPorts final : public OwnPortsOpener {
+  public:
+    class Client final : public OwnPortsClient {
+      public:
+        bool alive() const override { return true; }
+        void send(const ShortMessage&, double) override {}
+        std::vector<std::string> sources() override { return {"keys:out", "drums:out"}; }
+        bool connectSource(const std::string&) override { return true; }
+    };
+    std::unique_ptr<OwnPortsClient> open(OwnPortsApi) override {
+        return std::make_unique<Client>();
+    }
+};
+
+constexpr const char* kOwnPortAlone = "Orvaneの出力ポートのみ (ほかの音は出さない)";
+
 class FrmConfigTest : public testing::Test {
   protected:
     std::string saved() const { return settings.readSetting("Orvane", "MIDI", "DEVICEID", "none"); }
+    std::string saved(const char* key) const {
+        return settings.readSetting("Orvane", "MIDI", key, "none");
+    }
     static QComboBox* list(frmConfig& d) { return d.findChild<QComboBox*>("cmbMidiDevice"); }
+    static QComboBox* inputs(frmConfig& d) { return d.findChild<QComboBox*>("cmbMidiInput"); }
     static QPushButton* ok(frmConfig& d) { return d.findChild<QPushButton*>("cmdOK"); }
 
     test::MemorySettings settings;
-    DefaultMidiSystem system{settings, std::make_unique<FakePorts>()};
+    test::VirtualClock clock;
+    DefaultMidiSystem system{settings, clock, std::make_unique<FakePorts>(),
+                             std::make_unique<FakeOwnPorts>()};
 };
 
-TEST_F(FrmConfigTest, ListsTheBuiltInSynthesizerFirstThenThePorts) {
-    frmConfig dialog(system, settings);
+QStringList Items(const QComboBox* box) {
     QStringList names;
-    for (int i = 0; i < list(dialog)->count(); ++i) names << list(dialog)->itemText(i);
-    EXPECT_EQ(names, (QStringList{DefaultMidiSystem::kBuiltinName, "Midi Through:0", "USB Keys:0",
-                                  "Synth:1"}));
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    return names;
+}
+
+TEST_F(FrmConfigTest, ListsTheBuiltInSynthesizerFirstThenThePortsThenTheOwnPortAlone) {
+    frmConfig dialog(system, settings);
+    EXPECT_EQ(Items(list(dialog)), (QStringList{DefaultMidiSystem::kBuiltinName, "Midi Through:0",
+                                                "USB Keys:0", "Synth:1", kOwnPortAlone}));
+    EXPECT_EQ(Items(inputs(dialog)), (QStringList{"なし", "keys:out", "drums:out"}));
+    EXPECT_EQ(inputs(dialog)->currentIndex(), 0);
     EXPECT_FALSE(list(dialog)->isEditable());
+    EXPECT_FALSE(inputs(dialog)->isEditable());
     EXPECT_EQ(dialog.windowTitle(), "Config");
-    EXPECT_EQ(dialog.size(), QSize(462, 115));
+    EXPECT_EQ(dialog.size(), QSize(462, 139));
+}
+
+// The own port alone has a key of its own: saved device numbers keep naming
+// what they named, and choosing a device again turns it off.
+TEST_F(FrmConfigTest, TheOwnPortAloneIsSavedBesideTheDeviceNumber) {
+    settings.writeSetting("Orvane", "MIDI", "DEVICEID", "2");
+    {
+        frmConfig dialog(system, settings);
+        dialog.show();
+        list(dialog)->setCurrentIndex(4);
+        QTest::mouseClick(ok(dialog), Qt::LeftButton);
+    }
+    EXPECT_EQ(saved("OWNPORTONLY"), "1");
+    EXPECT_EQ(saved(), "2");
+    {
+        frmConfig dialog(system, settings);
+        EXPECT_EQ(list(dialog)->currentIndex(), 4) << "shown as chosen";
+        dialog.show();
+        list(dialog)->setCurrentIndex(1);
+        QTest::mouseClick(ok(dialog), Qt::LeftButton);
+    }
+    EXPECT_EQ(saved("OWNPORTONLY"), "0");
+    EXPECT_EQ(saved(), "1");
+}
+
+TEST_F(FrmConfigTest, TheInputChoiceIsSavedByNameAndKeptWhileItsPortIsAway) {
+    {
+        frmConfig dialog(system, settings);
+        dialog.show();
+        inputs(dialog)->setCurrentIndex(2);
+        QTest::mouseClick(ok(dialog), Qt::LeftButton);
+    }
+    EXPECT_EQ(saved("INPUT"), "drums:out");
+    settings.writeSetting("Orvane", "MIDI", "INPUT", "unplugged:out");
+    {
+        frmConfig dialog(system, settings);
+        EXPECT_EQ(Items(inputs(dialog)).last(), "unplugged:out");
+        EXPECT_EQ(inputs(dialog)->currentText(), "unplugged:out");
+        dialog.show();
+        QTest::mouseClick(ok(dialog), Qt::LeftButton);
+    }
+    EXPECT_EQ(saved("INPUT"), "unplugged:out");
+    {
+        frmConfig dialog(system, settings);
+        dialog.show();
+        inputs(dialog)->setCurrentIndex(0);
+        QTest::mouseClick(ok(dialog), Qt::LeftButton);
+    }
+    EXPECT_EQ(saved("INPUT"), "");
 }
 
 struct Preselection {
@@ -67,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Saved, FrmConfigPreselection,
                          testing::Values(Preselection{nullptr, 0},  // first run
                                          Preselection{"-1", 0},     // the default device
                                          Preselection{"2", 2}, Preselection{"3", 3},
-                                         Preselection{"4", 0},  // a port gone since
+                                         Preselection{"4", 0},  // a port gone since, not the own port
                                          Preselection{"-7", 0}, Preselection{"x", 0}));
 
 TEST_F(FrmConfigTest, SettingSavesTheSelectedEntryAndCloses) {

@@ -64,6 +64,37 @@ TEST_F(IniSettingsTest, UnusableTextsReadAsTheDefaults) {
     }
 }
 
+TEST_F(IniSettingsTest, TheOwnPortsAndKeyboardSettingsReadWithTheirDefaults) {
+    EXPECT_EQ(ReadOwnPortsChoice(store), OwnPortsChoice::Auto);
+    EXPECT_FALSE(ReadOwnPortOnly(store));
+    EXPECT_EQ(ReadMidiInput(store), "");
+    EXPECT_EQ(ReadKeyboardSplit(store), 60);
+    struct Case {
+        const char* text;
+        OwnPortsChoice choice;
+        bool ownOnly;
+        int split;
+    } cases[] = {
+        {"alsa", OwnPortsChoice::Alsa, false, 60}, {" Jack ", OwnPortsChoice::Jack, false, 60},
+        {"NONE", OwnPortsChoice::None, false, 60}, {"pipewire", OwnPortsChoice::Auto, false, 60},
+        {"1", OwnPortsChoice::Auto, true, 1},      {"0", OwnPortsChoice::Auto, false, 0},
+        {"128", OwnPortsChoice::Auto, false, 128}, {"129", OwnPortsChoice::Auto, false, 60},
+        {"-1", OwnPortsChoice::Auto, false, 60},
+    };
+    for (const auto& c : cases) {
+        for (const char* key : {"OWNPORTS", "OWNPORTONLY", "SPLIT"}) {
+            store.writeSetting("Orvane", "MIDI", key, c.text);
+        }
+        EXPECT_EQ(ReadOwnPortsChoice(store), c.choice) << '"' << c.text << '"';
+        EXPECT_EQ(ReadOwnPortOnly(store), c.ownOnly) << '"' << c.text << '"';
+        EXPECT_EQ(ReadKeyboardSplit(store), c.split) << '"' << c.text << '"';
+    }
+    WriteOwnPortOnly(store, true);
+    WriteMidiInput(store, "a2j:Keys [20] (capture): Keys MIDI 1");
+    EXPECT_TRUE(ReadOwnPortOnly(store));
+    EXPECT_EQ(ReadMidiInput(store), "a2j:Keys [20] (capture): Keys MIDI 1");
+}
+
 TEST_F(IniSettingsTest, SynthSettingsComeFromTheSynthSection) {
     store.writeSetting("Orvane", "SYNTH", "SOUNDFONT", "/x/y.sf2");
     store.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");

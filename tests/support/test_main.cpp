@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 // Sanitizer settings live in the binaries so that every way of running a test
 // gets them. Caches that system libraries keep for the process's life are not
@@ -24,6 +27,10 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QTemporaryDir state;
     setenv("XDG_STATE_HOME", state.path().toLocal8Bit().constData(), 1);
+    // No test meets a JACK server it did not start itself, nor starts one by
+    // accident.
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("JACK_DEFAULT_SERVER", ("orvane-no-server-" + std::to_string(getpid())).c_str(), 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,215 @@
+// Plays the Composer's accompaniment ("Standard", tempo 120) in real time
+// with Orvane's own ports on a JACK server of its own (jackd, dummy backend,
+// 48 kHz, 256 frames a period), while another JACK client records Orvane:out
+// as a recording program would: each event at its cycle's first frame plus
+// its offset. Twice: with each message on the frame of its due time plus the
+// latency, as the program sends, and, for comparison, with each message at
+// the start of the period that takes it up. Prints how far the drum hits
+// stray from a steady grid of steps fitted to them, the clocks a second, and
+// first the machine's timer floor.
+//
+// Usage: bench_own_port [seconds per run, default 10] [--period FRAMES]
+//                       [--own-port-only]
+//   --own-port-only  sends to Orvane:out alone, without the built-in
+//                    synthesizer (whose "file" driver otherwise runs beside)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "composer/composer.h"
+#include "midi/default_midi_system.h"
+#include "midi/jack_ports.h"
+#include "platform/qt_event_pump.h"
+#include "settings/ini_settings_store.h"
+#include "tests/support/jack_peer.h"
+#include "tests/support/jack_server.h"
+
+namespace {
+
+using namespace orvane;
+using Placement = JackOwnPorts::Placement;
+
+// Opens Orvane's ports on JACK with the placement under test, and keeps the
+// client at hand for its counts.
+class BenchOpener final : public OwnPortsOpener {
+  public:
+    BenchOpener(const Clock& clock, Placement placement, JackOwnPorts*& opened)
+        : clock_(clock), placement_(placement), opened_(opened) {}
+    std::unique_ptr<OwnPortsClient> open(OwnPortsApi api) override {
+        if (api != OwnPortsApi::Jack) return nullptr;
+        auto client = JackOwnPorts::Open(clock_, placement_);
+        opened_ = client.get();
+        return client;
+    }
+
+  private:
+    const Clock& clock_;
+    Placement placement_;
+    JackOwnPorts*& opened_;
+};
+
+struct Figures {
+    size_t drumSteps = 0;
+    double sdMs = 0, maxMs = 0;
+    double stepMs = 0;  // the fitted grid's step, in the recorder's frames
+    double clocksPerSecond = 0;
+    bool startFirst = false, stopLast = false;
+    int late = 0, dropped = 0;
+};
+
+bool IsDrumHit(const test::JackPeer::Event& e) {
+    return e.bytes.size() == 3 && e.bytes[0] == 0x99 && e.bytes[2] > 0;
+}
+
+// The drum hits of each step (they share a frame, or lie within a period),
+// fitted to a grid frame = a + b * step by least squares.
+void FitDrumGrid(const std::vector<test::JackPeer::Event>& events, int rate, double stepSeconds,
+                 Figures& f) {
+    std::vector<double> frames;
+    for (const auto& e : events) {
+        if (!IsDrumHit(e)) continue;
+        const double frame = static_cast<double>(e.frame);
+        if (frames.empty() || frame - frames.back() > stepSeconds * rate / 2) {
+            frames.push_back(frame);
+        }
+    }
+    f.drumSteps = frames.size();
+    if (frames.size() < 3) return;
+    const double stepFrames = stepSeconds * rate;
+    std::vector<double> steps;
+    for (double fr : frames) steps.push_back(std::round((fr - frames.front()) / stepFrames));
+    const double n = static_cast<double>(frames.size());
+    double meanK = 0, meanF = 0;
+    for (size_t i = 0; i < frames.size(); ++i) meanK += steps[i] / n, meanF += frames[i] / n;
+    double sxy = 0, sxx = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sxy += (steps[i] - meanK) * (frames[i] - meanF);
+        sxx += (steps[i] - meanK) * (steps[i] - meanK);
+    }
+    const double b = sxy / sxx, a = meanF - b * meanK;
+    double squares = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double ms = (frames[i] - (a + b * steps[i])) * 1000.0 / rate;
+        squares += ms * ms;
+        f.maxMs = std::max(f.maxMs, std::abs(ms));
+    }
+    f.sdMs = std::sqrt(squares / n);
+    f.stepMs = b * 1000.0 / rate;
+}
+
+void CountClock(const std::vector<test::JackPeer::Event>& events, int rate, Figures& f) {
+    auto is = [](const test::JackPeer::Event& e, std::uint8_t status) {
+        return e.bytes.size() == 1 && e.bytes[0] == status;
+    };
+    if (events.empty()) return;
+    f.startFirst = is(events.front(), 0xFA);
+    const auto stop =
+        std::find_if(events.begin(), events.end(), [&](const auto& e) { return is(e, 0xFC); });
+    f.stopLast = stop != events.end() &&
+                 std::none_of(stop, events.end(), [](const auto& e) { return IsDrumHit(e); });
+    if (stop == events.end()) return;
+    const auto clocks =
+        std::count_if(events.begin(), stop, [&](const auto& e) { return is(e, 0xF8); });
+    const double seconds = static_cast<double>(stop->frame - events.front().frame) / rate;
+    if (seconds > 0) f.clocksPerSecond = static_cast<double>(clocks) / seconds;
+}
+
+Figures Perform(Placement placement, double seconds, bool ownPortOnly, const Clock& clock) {
+    QTemporaryDir dir;
+    IniSettingsStore settings(dir.path().toStdString());
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "jack");
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", ownPortOnly ? "1" : "0");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/run.wav").toStdString());
+    JackOwnPorts* ports = nullptr;
+    DefaultMidiSystem system(settings, clock, std::make_unique<RtMidiPorts>(),
+                             std::make_unique<BenchOpener>(clock, placement, ports));
+    modMidiControl control(system, settings);
+    QtEventPump pump;
+    bench::SilentDialogs dialogs({}, true);
+    Composer composer(
+        ComposerServices{control, settings, dialogs, clock, pump, ORVANE_SOURCE_DATA, "."});
+    const auto hold = HoldOwnPorts(system);
+    composer.onRealtime = [&](std::uint8_t status, double due) { hold->sendRealtime(status, due); };
+    composer.Load();
+    auto recorder = test::JackPeer::Open("recorder");
+    Figures f;
+    if (!ports || !recorder || !recorder->connect(ports->outName(), recorder->inName())) {
+        std::fprintf(stderr, "no JACK client\n");
+        return f;
+    }
+    const double start = clock.now();
+    composer.onDraw = [&] {
+        if (clock.now() - start > seconds) composer.StopPerformance();
+    };
+    composer.StartFreeMode();
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto events = recorder->take();
+    FitDrumGrid(events, recorder->sampleRate(), 60.0 / 120 / 8, f);
+    CountClock(events, recorder->sampleRate(), f);
+    f.late = ports->lateCount();
+    f.dropped = ports->droppedCount();
+    return f;
+}
+
+void Print(const char* how, const Figures& f) {
+    std::printf("%-13s %5zu   %6.3f   %6.3f   %8.4f   %6.2f   %-5s  %-5s  %4d  %4d\n", how,
+                f.drumSteps, f.sdMs, f.maxMs, f.stepMs, f.clocksPerSecond,
+                f.startFirst ? "yes" : "NO", f.stopLast ? "yes" : "NO", f.late, f.dropped);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    double seconds = 10.0;
+    int period = 256;
+    bool ownPortOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--period") == 0 && i + 1 < argc) {
+            period = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--own-port-only") == 0) {
+            ownPortOnly = true;
+        } else {
+            seconds = std::atof(argv[i]);
+        }
+    }
+    std::string why;
+    const auto server = test::JackServer::Start(why, period);
+    if (!server) {
+        std::fprintf(stderr, "no JACK server: %s\n", why.c_str());
+        return 1;
+    }
+    SteadyClock clock;
+    const std::vector<double> floor = bench::TimerLateness(clock, 200, 0.0107);
+    std::printf(
+        "machine's timer floor (200 clock_nanosleep waits): late by median %.3f ms, "
+        "p99 %.3f ms, max %.3f ms\n",
+        bench::Percentile(floor, 0.5), bench::Percentile(floor, 0.99),
+        bench::Percentile(floor, 1.0));
+    std::printf(
+        "JACK dummy backend, 48000 Hz, period %d frames (%.2f ms); Composer \"Standard\", "
+        "tempo 120, %.0f s per run, %s\n",
+        period, period * 1000.0 / 48000, seconds,
+        ownPortOnly ? "own port alone" : "built-in synthesizer (file driver) beside");
+    std::printf("drum hits against a fitted grid of steps, as frames Orvane:out's recorder got:\n");
+    std::printf(
+        "placement     steps    sd ms   max ms    step ms  clock/s  Start  Stop   late  lost\n");
+    const Figures due = Perform(Placement::DueFrame, seconds, ownPortOnly, clock);
+    Print("due frame", due);
+    const Figures periodStart = Perform(Placement::PeriodStart, seconds, ownPortOnly, clock);
+    Print("period start", periodStart);
+    const bool met = due.drumSteps > 0 && due.sdMs <= 0.2 && due.maxMs <= 0.5;
+    std::printf("target (due frame: sd <= 0.2 ms, max <= 0.5 ms): %s\n", met ? "met" : "missed");
+    return 0;
+}

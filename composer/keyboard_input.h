@@ -1,0 +1,34 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+
+namespace orvane {
+
+class Composer;
+
+// The chord (0..6) that a set of pitch classes (bit n for pitch class n, C
+// being 0) chooses: the seven triads in any inversion, each also with a
+// seventh above its root (a seventh chord counts as its triad), a single
+// note the chord on that root, and a bare fifth (root and fifth of one of
+// the chords) that chord. -1 when the notes match no chord.
+int ChordForPitchClasses(unsigned pitchClasses);
+
+// A MIDI keyboard playing the Composer. Keys below the split choose the
+// chord by the notes held down together; keys from the split up play the
+// melody at the velocity played, as presses on the pad do. Messages of every
+// channel count; anything but note on and note off is ignored.
+class KeyboardInput {
+  public:
+    KeyboardInput(Composer& composer, int split) : composer_(composer), split_(split) {}
+    // One message, packed into a word. May only be called from the GUI
+    // thread; may run a modal message box (a MIDI port that fails to open).
+    void Receive(std::int32_t word);
+
+  private:
+    Composer& composer_;
+    int split_;
+    std::bitset<128> heldBelowSplit_;
+};
+
+}  // namespace orvane

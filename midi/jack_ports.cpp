@@ -1,0 +1,313 @@
+#include "midi/jack_ports.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+
+namespace orvane {
+namespace {
+
+// A message on its way to the process callback, and waiting there for its
+// period: its moment on the program's clock, which orders messages (equal
+// moments stay in the order in which they were sent), and on JACK's.
+struct Timed {
+    double moment;
+    jack_time_t at;  // microseconds; 0: at the start of the next period
+    std::uint8_t bytes[3];
+    std::uint8_t size;
+};
+
+// Room for seconds of a busy accompaniment: messages wait in the queue for
+// at most the latency (clocks for up to a step ahead).
+constexpr size_t kQueuedMessages = 4096;
+constexpr size_t kPendingMessages = 1024;
+constexpr size_t kReceivedWords = 1024;
+
+void ignoreJackText(const char*) {}
+
+// libjack prints to stderr when no server runs, which is an ordinary case
+// here. A server that goes away leaves libjack writing to a closed socket,
+// and SIGPIPE would end the program.
+void prepareJack() {
+    static const bool once = [] {
+        jack_set_error_function(ignoreJackText);
+        jack_set_info_function(ignoreJackText);
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)once;
+}
+
+bool isChannelMessage(const jack_midi_event_t& e) {
+    if (e.size < 2 || e.size > 3 || e.buffer[0] < 0x80 || e.buffer[0] > 0xEF) return false;
+    const int kind = e.buffer[0] & 0xF0;
+    return e.size == (kind == 0xC0 || kind == 0xD0 ? 2u : 3u);
+}
+
+}  // namespace
+
+// What the GUI thread and the process callback share. The queues are
+// lock-free, each with one writer and one reader.
+struct JackOwnPorts::State {
+    jack_client_t* client = nullptr;
+    jack_port_t* out = nullptr;
+    jack_port_t* in = nullptr;
+    jack_ringbuffer_t* toProcess = nullptr;  // Timed, written by the GUI thread
+    jack_ringbuffer_t* received = nullptr;   // packed words, written by the process callback
+    int wakeFd = -1;
+    Placement placement = Placement::DueFrame;
+    std::atomic<bool> gone{false};
+    std::atomic<double> latency{0};
+    std::atomic<int> late{0};
+    std::atomic<int> dropped{0};
+    // Only the process callback touches these: messages in order of their frames.
+    Timed pending[kPendingMessages];
+    size_t pendingCount = 0;
+
+    ~State() {
+        if (toProcess) jack_ringbuffer_free(toProcess);
+        if (received) jack_ringbuffer_free(received);
+        if (wakeFd >= 0) ::close(wakeFd);
+    }
+
+    // JACK's clock at the start of a cycle and at the next.
+    struct Cycle {
+        jack_time_t startUs;
+        jack_time_t nextUs;
+        bool mapped;
+    };
+    void process(jack_nframes_t frames);
+    void takeQueued();
+    void writeDue(const Cycle& cycle, jack_nframes_t frames);
+    void readInput(jack_nframes_t frames);
+};
+
+namespace {
+
+int Process(jack_nframes_t frames, void* arg) {
+    static_cast<JackOwnPorts::State*>(arg)->process(frames);
+    return 0;
+}
+
+void Shutdown(void* arg) {
+    static_cast<JackOwnPorts::State*>(arg)->gone = true;
+}
+
+double LatencyFor(jack_nframes_t period, jack_nframes_t rate) {
+    return static_cast<double>(period) / rate + JackOwnPorts::kMarginSeconds;
+}
+
+int BufferSize(jack_nframes_t period, void* arg) {
+    auto* s = static_cast<JackOwnPorts::State*>(arg);
+    s->latency = LatencyFor(period, jack_get_sample_rate(s->client));
+    return 0;
+}
+
+}  // namespace
+
+void JackOwnPorts::State::process(jack_nframes_t frames) {
+    Cycle cycle{};
+    jack_nframes_t startFrame = 0;
+    float periodUs = 0;
+    cycle.mapped =
+        jack_get_cycle_times(client, &startFrame, &cycle.startUs, &cycle.nextUs, &periodUs) == 0 &&
+        cycle.nextUs > cycle.startUs;
+    takeQueued();
+    writeDue(cycle, frames);
+    readInput(frames);
+}
+
+// In order of their moments; equal moments keep the order in which they
+// were sent.
+void JackOwnPorts::State::takeQueued() {
+    Timed t{};
+    while (pendingCount < kPendingMessages && jack_ringbuffer_read_space(toProcess) >= sizeof t) {
+        jack_ringbuffer_read(toProcess, reinterpret_cast<char*>(&t), sizeof t);
+        if (placement == Placement::PeriodStart) t.moment = 0, t.at = 0;
+        size_t at = pendingCount;
+        while (at > 0 && pending[at - 1].moment > t.moment) {
+            pending[at] = pending[at - 1];
+            --at;
+        }
+        pending[at] = t;
+        ++pendingCount;
+    }
+}
+
+// Each message gets its frame from the map of JACK's clock to frames of the
+// very cycle that holds it, which is finer than a frame: a map extrapolated
+// far ahead would carry the error of its estimate of the period along.
+void JackOwnPorts::State::writeDue(const Cycle& cycle, jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(out, frames);
+    jack_midi_clear_buffer(buffer);
+    size_t written = 0;
+    jack_nframes_t lastOffset = 0;
+    for (; written < pendingCount; ++written) {
+        const Timed& p = pending[written];
+        std::int64_t offset = 0;
+        if (p.at != 0 && cycle.mapped) {
+            const auto us = static_cast<double>(static_cast<std::int64_t>(p.at - cycle.startUs));
+            offset = std::llround(us * frames / static_cast<double>(cycle.nextUs - cycle.startUs));
+        } else if (p.at != 0) {
+            offset = static_cast<std::int32_t>(jack_time_to_frames(client, p.at) -
+                                               jack_last_frame_time(client));
+        }
+        if (offset >= static_cast<std::int64_t>(frames)) break;
+        // A frame already past goes first thing in this period.
+        if (offset < 0) ++late;
+        lastOffset =
+            std::max(lastOffset, static_cast<jack_nframes_t>(std::max<std::int64_t>(0, offset)));
+        if (jack_midi_event_write(buffer, lastOffset, p.bytes, p.size) != 0) ++dropped;
+    }
+    std::memmove(pending, pending + written, (pendingCount - written) * sizeof(Timed));
+    pendingCount -= written;
+}
+
+void JackOwnPorts::State::readInput(jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(in, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    bool any = false;
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t e;
+        if (jack_midi_event_get(&e, buffer, i) != 0 || !isChannelMessage(e)) continue;
+        const std::int32_t word =
+            e.buffer[0] | (e.buffer[1] << 8) | (e.size > 2 ? e.buffer[2] << 16 : 0);
+        if (jack_ringbuffer_write_space(received) < sizeof word) break;
+        jack_ringbuffer_write(received, reinterpret_cast<const char*>(&word), sizeof word);
+        any = true;
+    }
+    if (any) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+    }
+}
+
+std::unique_ptr<JackOwnPorts> JackOwnPorts::Open(const Clock& clock, Placement placement) {
+    prepareJack();
+    auto s = std::make_unique<State>();
+    s->placement = placement;
+    s->toProcess = jack_ringbuffer_create(kQueuedMessages * sizeof(Timed));
+    s->received = jack_ringbuffer_create(kReceivedWords * sizeof(std::int32_t));
+    s->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!s->toProcess || !s->received || s->wakeFd < 0) return nullptr;
+    jack_ringbuffer_mlock(s->toProcess);
+    jack_ringbuffer_mlock(s->received);
+
+    jack_status_t status{};
+    s->client = jack_client_open("Orvane", JackNoStartServer, &status);
+    if (!s->client) return nullptr;
+    s->out = jack_port_register(s->client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    s->in = jack_port_register(s->client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    s->latency = LatencyFor(jack_get_buffer_size(s->client), jack_get_sample_rate(s->client));
+    State* raw = s.get();
+    if (!s->out || !s->in || jack_set_process_callback(s->client, Process, raw) != 0 ||
+        jack_set_buffer_size_callback(s->client, BufferSize, raw) != 0) {
+        jack_client_close(s->client);
+        return nullptr;
+    }
+    jack_on_shutdown(s->client, Shutdown, raw);
+    if (jack_activate(s->client) != 0) {
+        jack_client_close(s->client);
+        return nullptr;
+    }
+    return std::unique_ptr<JackOwnPorts>(new JackOwnPorts(clock, std::move(s)));
+}
+
+JackOwnPorts::JackOwnPorts(const Clock& clock, std::unique_ptr<State> state)
+    : clock_(clock), state_(std::move(state)) {
+    wake_ = std::make_unique<QSocketNotifier>(state_->wakeFd, QSocketNotifier::Read);
+    QObject::connect(wake_.get(), &QSocketNotifier::activated, [this] { takeInput(); });
+}
+
+JackOwnPorts::~JackOwnPorts() {
+    // The process callback stops first; the queues and the wake go after.
+    // A client whose server has gone closes at once.
+    jack_client_close(state_->client);
+    wake_.reset();
+}
+
+bool JackOwnPorts::alive() const {
+    return !state_->gone;
+}
+
+double JackOwnPorts::latency() const {
+    return state_->latency;
+}
+int JackOwnPorts::lateCount() const {
+    return state_->late;
+}
+int JackOwnPorts::droppedCount() const {
+    return state_->dropped;
+}
+std::string JackOwnPorts::outName() const {
+    return jack_port_name(state_->out);
+}
+std::string JackOwnPorts::inName() const {
+    return jack_port_name(state_->in);
+}
+
+// The due time becomes a moment of JACK's clock by the distance from now on
+// the program's clock, so the two clocks need not be the same.
+void JackOwnPorts::send(const ShortMessage& m, double due) {
+    if (!alive() || m.size < 1 || m.size > 3) return;
+    const double latency = state_->latency;
+    const double now = clock_.now();
+    const jack_time_t jackNow = jack_get_time();
+    const bool onTime = std::isfinite(due) && due + latency > now;
+    const double moment = (onTime ? due : now) + latency;
+    const Timed t{moment,
+                  jackNow + static_cast<jack_time_t>(std::llround((moment - now) * 1e6)),
+                  {m.status, m.data1, m.data2},
+                  static_cast<std::uint8_t>(m.size)};
+    if (jack_ringbuffer_write_space(state_->toProcess) < sizeof t) {
+        ++state_->dropped;
+        return;
+    }
+    jack_ringbuffer_write(state_->toProcess, reinterpret_cast<const char*>(&t), sizeof t);
+}
+
+std::vector<std::string> JackOwnPorts::sources() {
+    std::vector<std::string> names;
+    if (!alive()) return names;
+    const char** ports =
+        jack_get_ports(state_->client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+    for (const char** p = ports; p && *p; ++p) {
+        if (!jack_port_is_mine(state_->client, jack_port_by_name(state_->client, *p))) {
+            names.emplace_back(*p);
+        }
+    }
+    if (ports) jack_free(ports);
+    return names;
+}
+
+bool JackOwnPorts::connectSource(const std::string& name) {
+    if (!alive()) return false;
+    const int result = jack_connect(state_->client, name.c_str(), jack_port_name(state_->in));
+    return result == 0 || result == EEXIST;
+}
+
+// Words are taken out before any is handed on: what a message sets off may
+// close this client.
+void JackOwnPorts::takeInput() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto n = ::read(state_->wakeFd, &count, sizeof count);
+    std::vector<std::int32_t> words;
+    std::int32_t word = 0;
+    while (jack_ringbuffer_read_space(state_->received) >= sizeof word) {
+        jack_ringbuffer_read(state_->received, reinterpret_cast<char*>(&word), sizeof word);
+        words.push_back(word);
+    }
+    const auto deliver = onInput;
+    if (!deliver) return;
+    for (std::int32_t w : words) deliver(w);
+}
+
+}  // namespace orvane

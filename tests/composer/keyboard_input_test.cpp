@@ -1,0 +1,264 @@
+// A MIDI keyboard playing the Composer, and the MIDI clock the Composer sends
+// for the rest of the studio.
+#include "composer/keyboard_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "composer/midi_clock.h"
+#include "midi/own_ports.h"
+#include "tests/composer/composer_rig.h"
+#include "tests/support/midi_words.h"
+
+namespace orvane {
+namespace {
+
+using test::ComposerRig;
+
+constexpr int kBassChannel = 6;
+constexpr int kC = 0, kDm = 1, kEm = 2, kF = 3, kG = 4, kAm = 5, kBdim = 6;
+
+unsigned PitchClasses(std::initializer_list<int> notes) {
+    unsigned pcs = 0;
+    for (int n : notes) pcs |= 1u << (n % 12);
+    return pcs;
+}
+
+struct Held {
+    std::vector<int> notes;
+    int chord;
+};
+void PrintTo(const Held& h, std::ostream* os) {
+    for (int n : h.notes) *os << n << " ";
+}
+
+class ChordMatching : public testing::TestWithParam<Held> {};
+
+TEST_P(ChordMatching, HeldNotesChooseTheirChord) {
+    unsigned pcs = 0;
+    for (int n : GetParam().notes) pcs |= PitchClasses({n});
+    EXPECT_EQ(ChordForPitchClasses(pcs), GetParam().chord);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ChordMatching,
+    testing::Values(
+        // Triads, in any inversion and doubling.
+        Held{{48, 52, 55}, kC}, Held{{50, 53, 57}, kDm}, Held{{53, 57, 62}, kDm},
+        Held{{45, 50, 53, 38}, kDm}, Held{{52, 55, 59}, kEm}, Held{{41, 45, 48}, kF},
+        Held{{43, 47, 50}, kG}, Held{{45, 48, 52}, kAm}, Held{{47, 50, 53}, kBdim},
+        // Seventh chords count as their triads, whichever seventh.
+        Held{{48, 52, 55, 59}, kC}, Held{{48, 52, 55, 58}, kC}, Held{{43, 47, 50, 53}, kG},
+        Held{{45, 48, 52, 55}, kAm}, Held{{47, 50, 53, 57}, kBdim}, Held{{50, 53, 57, 48}, kDm},
+        // A single note or a bare fifth: the chord on that root.
+        Held{{50}, kDm}, Held{{38, 50}, kDm}, Held{{43, 50}, kG}, Held{{47, 53}, kBdim},
+        Held{{48, 43}, kC},
+        // Nothing that fits: a note outside the key, a third alone, a
+        // fourth chord, a cluster, a power chord on B, an added sixth to F.
+        Held{{49}, -1}, Held{{48, 52}, -1}, Held{{48, 53, 58}, -1}, Held{{48, 50, 52}, -1},
+        Held{{47, 54}, -1}, Held{{53, 57, 48, 50, 55}, -1}, Held{{}, -1}));
+
+// ---- The keyboard on the Composer ---------------------------------------------------------
+
+class KeyboardTest : public testing::Test {
+  protected:
+    // Sends a note on or off from the keyboard at `dt` seconds after the start.
+    void key(double dt, int note, int velocity) {
+        rig.at(dt, [this, note, velocity] { keys.Receive(test::on(0, note, velocity)); });
+    }
+    std::vector<int> bassNotes(double from, double to) const {
+        std::vector<int> notes;
+        for (const auto& s : rig.noteOns(kBassChannel)) {
+            if (s.at > rig.t0 + from && s.at < rig.t0 + to) {
+                notes.push_back(UnpackShortMessage(s.word)->data1);
+            }
+        }
+        return notes;
+    }
+
+    ComposerRig rig{ORVANE_SOURCE_DATA_DIR};
+    KeyboardInput keys{rig.composer, 60};
+};
+
+// D-F-A during a performance: the chord is taken over after the next step,
+// as one the pointer asks for, and the bass plays D from then on.
+TEST_F(KeyboardTest, HeldKeysBelowTheSplitChooseTheChord) {
+    key(0.45, 50, 100);
+    key(0.451, 53, 100);
+    key(0.452, 57, 100);
+    rig.at(0.47, [this] {
+        EXPECT_EQ(rig.composer.pad.RequestedChord, kDm);
+        EXPECT_EQ(rig.composer.CurrentChord, kC) << "not before the next step";
+    });
+    rig.at(2.1, [this] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.KeyDown(kKeyF1);
+    EXPECT_EQ(rig.composer.CurrentChord, kDm);
+    const std::vector<int> beforeKeys = bassNotes(-1, 0.45);
+    const std::vector<int> afterKeys = bassNotes(0.45, 2.2);
+    ASSERT_FALSE(beforeKeys.empty());
+    ASSERT_FALSE(afterKeys.empty());
+    for (int n : beforeKeys) EXPECT_EQ(n, 36);
+    for (int n : afterKeys) EXPECT_EQ(n, 38);
+}
+
+TEST_F(KeyboardTest, LettingKeysGoOrPlayingNoChordChangesNothing) {
+    for (int n : {47, 50, 53}) keys.Receive(test::on(0, n, 90));  // B-D-F
+    EXPECT_EQ(rig.composer.pad.RequestedChord, kBdim);
+    // Letting B go first leaves D-F, then F alone: neither chooses.
+    keys.Receive(test::off(0, 47));
+    keys.Receive(test::on(0, 50, 0));
+    EXPECT_EQ(rig.composer.pad.RequestedChord, kBdim);
+    keys.Receive(test::on(0, 49, 90));  // F with C#: no chord of the key
+    EXPECT_EQ(rig.composer.pad.RequestedChord, kBdim);
+    EXPECT_TRUE(rig.system.sent().empty()) << "chord keys sound nothing themselves";
+}
+
+// A key from the split up, whether or not a performance runs: the melody at
+// the velocity played, on the melody's channel and in the take.
+TEST_F(KeyboardTest, KeysFromTheSplitUpPlayTheMelodyAtTheirVelocity) {
+    rig.control.CloseMidiPort(rig.composer.midiPort);
+    rig.system.clearSent();
+    keys.Receive(test::on(3, 72, 64));
+    EXPECT_TRUE(rig.control.MidiIsOpen()) << "a key opens the port, as a press on the pad does";
+    keys.Receive(test::on(3, 72, 0));
+    EXPECT_EQ(rig.system.words(),
+              (std::vector<std::int32_t>{test::pc(0, 81), test::on(0, 72, 64), test::off(0, 72)}));
+
+    rig.at(0.3, [this] { keys.Receive(test::on(0, 60, 33)); });
+    rig.at(0.4, [this] { keys.Receive(PackShortMessage(kNoteOff, 0, 60, 64)); });
+    rig.at(0.5, [this] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.KeyDown(kKeyF2);  // the save dialog is cancelled; the take stays
+    std::vector<std::string> melody;
+    for (const auto& line : rig.composer.take.lines()) {
+        const std::string fields = line.substr(line.find('\t') + 1);  // without the time
+        if (fields.rfind("ON\t1\t", 0) == 0 || fields.rfind("OFF\t1\t", 0) == 0) {
+            melody.push_back(fields);
+        }
+    }
+    EXPECT_EQ(melody, (std::vector<std::string>{"ON\t1\t81\t60\t33", "OFF\t1\t60"}));
+}
+
+TEST_F(KeyboardTest, TheSplitSetsWhereTheMelodyBegins) {
+    KeyboardInput low(rig.composer, 48);
+    low.Receive(test::on(0, 50, 100));
+    EXPECT_EQ(rig.composer.voices.MelodyNote, 50);
+    EXPECT_EQ(rig.composer.pad.RequestedChord, kC);
+    KeyboardInput chordsOnly(rig.composer, 128);
+    chordsOnly.Receive(test::on(0, 127, 100));  // a G
+    EXPECT_EQ(rig.composer.pad.RequestedChord, kG);
+    EXPECT_EQ(rig.composer.voices.MelodyNote, 50);
+}
+
+// The pad and the keys share one melody: whichever starts a note ends the one
+// sounding, so no note is left hanging.
+TEST_F(KeyboardTest, ThePadAndTheKeysLeaveNoMelodyNoteHanging) {
+    rig.system.clearSent();
+    keys.Receive(test::on(0, 72, 100));
+    keys.Receive(test::on(0, 76, 100));  // legato: 72 ends first
+    rig.composer.MouseDown(kLeftButton, 200, 150);
+    const int padNote = rig.composer.voices.MelodyNote;
+    keys.Receive(test::on(0, 76, 0));  // the pad has taken over: nothing
+    keys.Receive(test::on(0, 79, 100));
+    rig.composer.MouseUp(kLeftButton, 200, 150);
+    std::map<int, int> sounding;
+    for (const auto w : rig.system.words()) {
+        const auto m = UnpackShortMessage(w);
+        if (m->kind() == kNoteOn && m->data2 > 0) ++sounding[m->data1];
+        if (m->kind() == kNoteOff || (m->kind() == kNoteOn && m->data2 == 0)) {
+            sounding[m->data1] = std::max(0, sounding[m->data1] - 1);
+        }
+    }
+    for (const auto& [note, count] : sounding) EXPECT_EQ(count, 0) << "note " << note;
+    EXPECT_NE(padNote, 76);
+}
+
+// ---- MIDI clock ------------------------------------------------------------------------
+
+struct Realtime {
+    std::uint8_t status;
+    double due;
+    size_t afterWords;  // how many words the MIDI output had got before it
+};
+
+class MidiClockTest : public testing::Test {
+  protected:
+    MidiClockTest() {
+        rig.composer.onRealtime = [this](std::uint8_t status, double due) {
+            sent.push_back({status, due, rig.system.sent().size()});
+        };
+    }
+    std::vector<double> clockDues() const {
+        std::vector<double> dues;
+        for (const auto& r : sent) {
+            if (r.status == kMidiClock) dues.push_back(r.due);
+        }
+        return dues;
+    }
+    ComposerRig rig{ORVANE_SOURCE_DATA_DIR};
+    std::vector<Realtime> sent;
+};
+
+TEST_F(MidiClockTest, StartTwentyFourClocksABeatAndStopAroundThePerformance) {
+    rig.at(5.03, [this] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.KeyDown(kKeyF1);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.front().status, kMidiStart);
+    EXPECT_EQ(sent.front().afterWords, 0u) << "Start before the first note";
+    EXPECT_EQ(sent.front().due, rig.t0);
+    EXPECT_EQ(sent.back().status, kMidiStop);
+    EXPECT_EQ(sent.back().afterWords, rig.system.sent().size()) << "Stop after the last note";
+    EXPECT_GE(sent.back().due, sent[sent.size() - 2].due);
+    for (const auto& s : rig.system.sent()) EXPECT_LE(s.due, sent.back().due);
+
+    const auto dues = clockDues();
+    const double seconds = dues.back() - dues.front();
+    EXPECT_NEAR((dues.size() - 1) / seconds, 48.0, 1.0) << "tempo 120: 48 clocks a second";
+    for (size_t i = 1; i < dues.size(); ++i) {
+        EXPECT_NEAR(dues[i] - dues[i - 1], 0.0625 / 3, 1e-6) << i;
+    }
+}
+
+TEST_F(MidiClockTest, TheClockFollowsTheTempo) {
+    rig.at(1.0, [this] { rig.composer.UpHeld = true; });
+    rig.at(2.0, [this] { rig.composer.UpHeld = false; });
+    rig.at(4.0, [this] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.KeyDown(kKeyF1);
+    const int tempo = rig.composer.Tempo;
+    ASSERT_GT(tempo, 180);
+    const auto dues = clockDues();
+    const double last = dues.back() - dues[dues.size() - 2];
+    EXPECT_NEAR(last, 60.0 / tempo / 24, 1e-6);
+}
+
+TEST_F(MidiClockTest, NothingWhileIdleAndOneStopPerPerformance) {
+    rig.composer.KeyDown(kKeyF3);
+    rig.composer.MouseDown(kLeftButton, 200, 150);
+    EXPECT_TRUE(sent.empty());
+    rig.at(0.5, [this] { rig.composer.KeyDown(kKeyF1); });  // starts anew: Start again
+    rig.at(1.0, [this] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.KeyDown(kKeyF1);
+    rig.composer.CloseRequest();
+    int starts = 0, stops = 0;
+    for (const auto& r : sent) {
+        starts += r.status == kMidiStart;
+        stops += r.status == kMidiStop;
+    }
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(stops, 1);
+}
+
+TEST(MidiClockOut, ClosingDuringAPerformanceSendsStop) {
+    std::vector<std::uint8_t> sent;
+    const MidiClockOut::Send send = [&](std::uint8_t s, double) { sent.push_back(s); };
+    ComposerRig rig{ORVANE_SOURCE_DATA_DIR};
+    rig.composer.onRealtime = send;
+    rig.at(0.2, [&] { rig.composer.CloseRequest(); });
+    rig.composer.KeyDown(kKeyF1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), kMidiStop);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,181 @@
+// The Composer window in the studio: the real window and MIDI system on a
+// private JACK server (jackd with the dummy backend), with another JACK
+// client recording Orvane:out and playing into Orvane:in.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+#include "composer/frm_main.h"
+#include "midi/default_midi_system.h"
+#include "platform/app_services.h"
+#include "platform/qt_event_pump.h"
+#include "player/frm_player.h"
+#include "tests/composer/composer_window.h"
+#include "tests/support/jack_test.h"
+#include "tests/support/memory_settings.h"
+
+namespace orvane {
+namespace {
+
+using Event = test::JackPeer::Event;
+
+void Key(QWidget* w, int qtKey) {
+    QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Wait(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool Has(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Whether Orvane's ports leave the server within two seconds.
+bool OwnPortsLeave(const test::JackPeer& peer) {
+    QElapsedTimer timer;
+    timer.start();
+    while (Has(peer.ports(), "Orvane:out") && timer.elapsed() < 2000) Wait(10);
+    return !Has(peer.ports(), "Orvane:out");
+}
+
+bool IsNoteOn(const Event& e, int channel) {
+    return e.bytes.size() == 3 && e.bytes[0] == 0x90 + channel && e.bytes[2] > 0;
+}
+
+class ComposerInTheStudioTest : public test::JackTest {
+  protected:
+    test::MemorySettings settings;
+    SteadyClock clock;
+    QtEventPump pump;
+    DefaultMidiSystem system{settings, clock};
+    modMidiControl control{system, settings};
+    AppServices app{settings, control, clock, pump};
+};
+
+// With the own port alone chosen, a recorded performance: Start, clocks and
+// the accompaniment leave on Orvane:out and the built-in synthesizer stays
+// silent; D-F-A and note 72 played into Orvane:in choose the chord and play
+// the melody, which the take records.
+TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFollowsItsClock) {
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", "1");
+    QPointer<frmMain> w = test::OpenComposerWindow(app);
+    ASSERT_TRUE(Has(peer->ports(), "Orvane:out"));
+    ASSERT_TRUE(Has(peer->ports(), "Orvane:in"));
+    ASSERT_TRUE(control.MidiIsOpen());
+    ASSERT_TRUE(peer->connect("Orvane:out", peer->inName()));
+    ASSERT_TRUE(peer->connect(peer->outName(), "Orvane:in"));
+
+    std::vector<std::string> take;
+    QTimer::singleShot(700, [&] {
+        for (std::uint8_t note : {50, 53, 57}) peer->send({0x90, note, 80});
+        peer->send({0x90, 72, 100});
+    });
+    QTimer::singleShot(1000, [&] { peer->send({0x80, 72, 0}); });
+    QTimer::singleShot(2600, [&] {
+        take = w->composer().take.lines();
+        // The save dialog that the stop brings up is cancelled.
+        QTimer::singleShot(100, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+        Key(w, Qt::Key_F3);
+    });
+    const int xruns = peer->xruns();
+    Key(w, Qt::Key_F2);  // runs the performance until the stop
+    Wait(200);
+    std::vector<Event> got = peer->take();
+    EXPECT_FALSE(system.builtinSynth().audioRunning()) << "nothing sounds but Orvane:out";
+
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().bytes, std::vector<std::uint8_t>{0xFA}) << "Start before any note";
+    auto isStop = [](const Event& e) { return e.bytes == std::vector<std::uint8_t>{0xFC}; };
+    const auto stopAt = std::find_if(got.begin(), got.end(), isStop);
+    ASSERT_NE(stopAt, got.end());
+    EXPECT_TRUE(std::none_of(stopAt, got.end(), [](const Event& e) { return IsNoteOn(e, 9); }))
+        << "Stop after the last note";
+    int clocks = 0;
+    for (auto e = got.begin(); e != stopAt; ++e)
+        clocks += e->bytes == std::vector<std::uint8_t>{0xF8};
+    // An xrun (a machine busy elsewhere) moves the frames after it.
+    const double seconds = (stopAt->frame - got.front().frame) / 48000.0;
+    if (peer->xruns() == xruns) {
+        EXPECT_NEAR(clocks / seconds, 48.0, 1.0);
+    }
+
+    // The melody note from the keyboard, at its velocity, and the bass on D
+    // from a step after the chord keys on (C before them).
+    const auto melody = std::find_if(
+        got.begin(), got.end(), [](const Event& e) { return IsNoteOn(e, 0) && e.bytes[1] == 72; });
+    ASSERT_NE(melody, got.end());
+    EXPECT_EQ(melody->bytes[2], 100);
+    int bassBefore = 0, bassAfter = 0;
+    for (const Event& e : got) {
+        if (!IsNoteOn(e, 6)) continue;
+        const auto since = static_cast<std::int32_t>(e.frame - melody->frame);
+        if (since < 0) {
+            EXPECT_EQ(e.bytes[1], 36);
+            ++bassBefore;
+        } else if (since > 3000) {  // a step at tempo 120
+            EXPECT_EQ(e.bytes[1], 38);
+            ++bassAfter;
+        }
+    }
+    EXPECT_GT(bassBefore, 0);
+    EXPECT_GT(bassAfter, 0);
+    EXPECT_TRUE(std::any_of(take.begin(), take.end(), [](const std::string& line) {
+        return line.find("\tON\t1\t81\t72\t100") != std::string::npos;
+    })) << "the keyboard's melody is in the take";
+
+    w->close();
+    EXPECT_TRUE(OwnPortsLeave(*peer)) << "gone with the window";
+}
+
+// The Player keeps the ports from its window's opening to its close, so that
+// connections made to them last from one playback to the next.
+TEST_F(ComposerInTheStudioTest, ThePlayerHasThePortsWhileItsWindowIsOpen) {
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", "1");  // no sound card here
+    QPointer<frmPlayer> player = new frmPlayer(app);
+    player->setAttribute(Qt::WA_DeleteOnClose);
+    player->show();
+    EXPECT_TRUE(Has(peer->ports(), "Orvane:out"));
+    EXPECT_TRUE(Has(peer->ports(), "Orvane:in"));
+    player->close();
+    EXPECT_TRUE(OwnPortsLeave(*peer));
+}
+
+// No JACK server and no sequencer: the Composer opens and plays through the
+// built-in synthesizer as before, and nobody is told.
+TEST(ComposerWithoutAServer, OpensAndPlaysAsBefore) {
+    test::JackServer::UseNoServer();
+    test::MemorySettings settings;
+    QTemporaryDir dir;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/out.wav").toStdString());
+    SteadyClock clock;
+    QtEventPump pump;
+    DefaultMidiSystem system{settings, clock};
+    modMidiControl control{system, settings};
+    AppServices app{settings, control, clock, pump};
+    QPointer<frmMain> w = test::OpenComposerWindow(app);
+    EXPECT_TRUE(control.MidiIsOpen());
+    EXPECT_FALSE(system.ownPorts()->api());
+    QTimer::singleShot(300, [&] { Key(w, Qt::Key_F3); });
+    Key(w, Qt::Key_F1);
+    EXPECT_GT(w->composer().Step, 0) << "steps were played";
+    EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+    w->close();
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,225 @@
+// Orvane's own ports on a real JACK server (jackd with the dummy backend,
+// started by each test) and, where the system has one, on the ALSA sequencer.
+#include "midi/jack_ports.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "midi/alsa_seq_ports.h"
+#include "midi/own_ports.h"
+#include "tests/support/jack_test.h"
+#include "tests/support/memory_settings.h"
+#include "tests/support/midi_words.h"
+
+namespace orvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Lets the event loop run until `done` holds or two seconds have passed.
+bool RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class JackPortsTest : public test::JackTest {
+  protected:
+    std::shared_ptr<OwnPorts> ownPorts() {
+        return OwnPorts::Create(settings, MakeSystemOwnPortsOpener(clock));
+    }
+    // Everything the peer has recorded, after waiting for `count` events.
+    std::vector<test::JackPeer::Event> received(size_t count) {
+        RunUntil([&] {
+            for (auto& e : peer->take()) events.push_back(std::move(e));
+            return events.size() >= count;
+        });
+        return events;
+    }
+
+    SteadyClock clock;
+    test::MemorySettings settings;
+    std::vector<test::JackPeer::Event> events;
+};
+
+TEST_F(JackPortsTest, WithoutASequencerTheOwnPortsAreOnJackWhileHeld) {
+    if (::access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "an ALSA sequencer is present";
+    auto ports = ownPorts();
+    auto hold = ports->hold();
+    EXPECT_EQ(ports->api(), OwnPortsApi::Jack);
+    EXPECT_TRUE(hold->open());
+    EXPECT_TRUE(Has(peer->ports(), "Orvane:out"));
+    EXPECT_TRUE(Has(peer->ports(), "Orvane:in"));
+    EXPECT_TRUE(Has(ports->sources(), "peer:out"));
+    EXPECT_FALSE(Has(ports->sources(), "Orvane:out")) << "its own output is no source";
+    hold.reset();
+    EXPECT_TRUE(RunUntil([&] { return !Has(peer->ports(), "Orvane:out"); }));
+}
+
+// A message lands on the frame of its due time plus the latency, however its
+// due times fall against the periods: the distances between the frames the
+// peer records are the distances between the due times (at the start of each
+// period they would stray by up to a period, 5.3 ms). On a machine busy with
+// other work the server's estimate of its cycles' times wanders by tenths of
+// a millisecond (the benchmark measures on a quiet one), and a series during
+// which that went further is sent again.
+TEST_F(JackPortsTest, EachMessageLandsOnTheFrameOfItsDueTime) {
+    auto own = JackOwnPorts::Open(clock);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+    EXPECT_NEAR(own->latency(), 256.0 / 48000 + JackOwnPorts::kMarginSeconds, 1e-9);
+    constexpr int kCount = 24;
+    constexpr double kApart = 0.0107;  // no whole number of periods
+    constexpr double kToleranceMs = 1.0;
+    std::vector<double> errorsMs;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        events.clear();
+        const double first = clock.now() + 0.05;
+        for (int i = 0; i < kCount; ++i) own->send({0x99, 42, 100, 3}, first + i * kApart);
+        const auto got = received(kCount);
+        ASSERT_EQ(got.size(), static_cast<size_t>(kCount));
+        errorsMs.clear();
+        for (int i = 1; i < kCount; ++i) {
+            const auto apart = static_cast<std::int32_t>(got[i].frame - got[0].frame);
+            errorsMs.push_back(apart * 1000.0 / peer->sampleRate() - i * kApart * 1000.0);
+        }
+        if (std::all_of(errorsMs.begin(), errorsMs.end(),
+                        [](double e) { return std::abs(e) <= kToleranceMs; })) {
+            break;
+        }
+    }
+    for (size_t i = 0; i < errorsMs.size(); ++i) {
+        EXPECT_LE(std::abs(errorsMs[i]), kToleranceMs) << "message " << i + 1;
+    }
+}
+
+TEST_F(JackPortsTest, MessagesOfOneMomentKeepTheirOrderAndLateOnesGoAtOnce) {
+    auto own = JackOwnPorts::Open(clock);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+    const double due = clock.now() + 0.03;
+    own->send({0x90, 60, 100, 3}, due + 0.001);
+    own->send({kMidiStart, 0, 0, 1}, due);
+    own->send({kMidiClock, 0, 0, 1}, due);
+    own->send({0x99, 36, 100, 3}, due);
+    own->send({0xC0, 81, 0, 2}, clock.now() - 1.0);  // long past its moment
+    const auto got = received(5);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0].bytes, (Bytes{0xC0, 81}));
+    EXPECT_EQ(got[1].bytes, Bytes{kMidiStart});
+    EXPECT_EQ(got[2].bytes, Bytes{kMidiClock});
+    EXPECT_EQ(got[3].bytes, (Bytes{0x99, 36, 100}));
+    EXPECT_EQ(got[4].bytes, (Bytes{0x90, 60, 100}));
+    EXPECT_EQ(got[1].frame, got[3].frame);
+}
+
+// What another program plays into "in" reaches the GUI thread through the
+// event loop; the saved input port is connected when the ports open.
+TEST_F(JackPortsTest, TheSavedInputPlaysIntoTheOwnInput) {
+    settings.writeSetting("Orvane", "MIDI", "INPUT", peer->outName());
+    auto ports = ownPorts();
+    std::vector<std::int32_t> words;
+    const auto hold = ports->hold([&](std::int32_t word) { words.push_back(word); });
+    peer->send({0x90, 50, 100});
+    peer->send({0xF8});  // not a channel message
+    peer->send({0x80, 50, 0});
+    ASSERT_TRUE(RunUntil([&] { return words.size() >= 2; }));
+    EXPECT_EQ(words, (std::vector<std::int32_t>{test::on(0, 50, 100), test::off(0, 50)}));
+}
+
+TEST_F(JackPortsTest, AHandlerThatClosesThePortsIsSafe) {
+    auto ports = ownPorts();
+    std::unique_ptr<OwnPorts::Hold> hold;
+    int calls = 0;
+    hold = ports->hold([&](std::int32_t) {
+        ++calls;
+        hold.reset();  // the last hold: the client goes, inside its own wake
+    });
+    ASSERT_TRUE(peer->connect(peer->outName(), "Orvane:in"));
+    peer->send({0x90, 60, 1});
+    peer->send({0x90, 62, 1});
+    ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(Has(peer->ports(), "Orvane:in"));
+}
+
+// The server goes away under a client: nothing blocks, sends are dropped,
+// and the ports come back with a new server at the next hold.
+TEST_F(JackPortsTest, AServerThatGoesAwayStopsNothing) {
+    auto ports = ownPorts();
+    auto hold = ports->hold();
+    ASSERT_TRUE(hold->open());
+    peer.reset();
+    server->stop();
+    ASSERT_TRUE(RunUntil([&] { return !hold->open(); })) << "the shutdown is noticed";
+    QElapsedTimer timer;
+    timer.start();
+    hold->send({0x90, 60, 100, 3}, kDueNow);
+    EXPECT_FALSE(ports->hold()->open()) << "no server to open on";
+    hold.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    std::string why;
+    server = test::JackServer::Start(why);
+    ASSERT_NE(server, nullptr) << why;
+    EXPECT_TRUE(ports->hold()->open());
+}
+
+TEST(JackPorts, WithNoServerThereAreNoPortsAndNoWait) {
+    test::JackServer::UseNoServer();
+    SteadyClock clock;
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "jack");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(JackOwnPorts::Open(clock), nullptr);
+    auto ports = OwnPorts::Create(settings, MakeSystemOwnPortsOpener(clock));
+    EXPECT_FALSE(ports->hold()->open());
+    EXPECT_FALSE(ports->available());
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+// The ALSA sequencer's ports: tried where the system has a sequencer.
+TEST(AlsaSeqPorts, TimedMessagesReachASubscriber) {
+    SteadyClock clock;
+    auto own = AlsaSeqOwnPorts::Open(clock);
+    if (::access("/dev/snd/seq", F_OK) != 0) {
+        EXPECT_EQ(own, nullptr);
+        GTEST_SKIP() << "no ALSA sequencer here";
+    }
+    ASSERT_NE(own, nullptr);
+    // A second client of this process: its output is a source for "in", and
+    // what it plays arrives there.
+    auto other = AlsaSeqOwnPorts::Open(clock);
+    ASSERT_NE(other, nullptr);
+    const auto sources = own->sources();
+    const auto found = std::find_if(sources.begin(), sources.end(), [](const std::string& s) {
+        return s.rfind("Orvane:out", 0) == 0;
+    });
+    ASSERT_NE(found, sources.end());
+    ASSERT_TRUE(own->connectSource(*found));
+    std::vector<std::int32_t> words;
+    own->onInput = [&](std::int32_t w) { words.push_back(w); };
+    other->send({0x90, 64, 90, 3}, clock.now() + 0.02);
+    ASSERT_TRUE(RunUntil([&] { return !words.empty(); }));
+    EXPECT_EQ(words.front(), test::on(0, 64, 90));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,126 @@
+#include "tests/support/jack_peer.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace orvane::test {
+namespace {
+
+// One message as it passes through a queue: frame, size, up to three bytes.
+struct Record {
+    std::uint32_t frame;
+    std::uint8_t size;
+    std::uint8_t bytes[3];
+};
+
+}  // namespace
+
+struct JackPeer::State {
+    jack_client_t* client = nullptr;
+    jack_port_t* in = nullptr;
+    jack_port_t* out = nullptr;
+    jack_ringbuffer_t* recorded = jack_ringbuffer_create(1 << 20);
+    jack_ringbuffer_t* toSend = jack_ringbuffer_create(1 << 14);
+    std::atomic<int> xruns{0};
+
+    ~State() {
+        if (client) jack_client_close(client);
+        jack_ringbuffer_free(recorded);
+        jack_ringbuffer_free(toSend);
+    }
+
+    static int Xrun(void* arg) {
+        ++static_cast<State*>(arg)->xruns;
+        return 0;
+    }
+
+    static int Process(jack_nframes_t frames, void* arg) {
+        auto* s = static_cast<State*>(arg);
+        const jack_nframes_t start = jack_last_frame_time(s->client);
+        void* in = jack_port_get_buffer(s->in, frames);
+        for (jack_nframes_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) != 0 || e.size == 0 || e.size > 3) continue;
+            Record r{start + e.time, static_cast<std::uint8_t>(e.size), {}};
+            std::memcpy(r.bytes, e.buffer, e.size);
+            if (jack_ringbuffer_write_space(s->recorded) >= sizeof r) {
+                jack_ringbuffer_write(s->recorded, reinterpret_cast<const char*>(&r), sizeof r);
+            }
+        }
+        void* out = jack_port_get_buffer(s->out, frames);
+        jack_midi_clear_buffer(out);
+        Record r{};
+        while (jack_ringbuffer_read_space(s->toSend) >= sizeof r) {
+            jack_ringbuffer_read(s->toSend, reinterpret_cast<char*>(&r), sizeof r);
+            jack_midi_event_write(out, 0, r.bytes, r.size);
+        }
+        return 0;
+    }
+};
+
+std::unique_ptr<JackPeer> JackPeer::Open(const std::string& name) {
+    std::unique_ptr<JackPeer> peer(new JackPeer);
+    peer->state_ = std::make_unique<State>();
+    State& s = *peer->state_;
+    jack_status_t status{};
+    s.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (!s.client) return nullptr;
+    s.in = jack_port_register(s.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    s.out = jack_port_register(s.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (!s.in || !s.out || jack_set_process_callback(s.client, State::Process, &s) != 0 ||
+        jack_set_xrun_callback(s.client, State::Xrun, &s) != 0 || jack_activate(s.client) != 0) {
+        return nullptr;
+    }
+    return peer;
+}
+
+JackPeer::~JackPeer() = default;
+
+std::vector<std::string> JackPeer::ports() const {
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(state_->client, nullptr, nullptr, 0);
+    for (const char** p = ports; p && *p; ++p) names.emplace_back(*p);
+    if (ports) jack_free(ports);
+    return names;
+}
+
+bool JackPeer::connect(const std::string& from, const std::string& to) {
+    return jack_connect(state_->client, from.c_str(), to.c_str()) == 0;
+}
+
+std::string JackPeer::inName() const {
+    return jack_port_name(state_->in);
+}
+std::string JackPeer::outName() const {
+    return jack_port_name(state_->out);
+}
+int JackPeer::xruns() const {
+    return state_->xruns;
+}
+
+int JackPeer::sampleRate() const {
+    return static_cast<int>(jack_get_sample_rate(state_->client));
+}
+
+void JackPeer::send(std::vector<std::uint8_t> bytes) {
+    Record r{0, static_cast<std::uint8_t>(bytes.size()), {}};
+    std::memcpy(r.bytes, bytes.data(), std::min<size_t>(bytes.size(), 3));
+    jack_ringbuffer_write(state_->toSend, reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+std::vector<JackPeer::Event> JackPeer::take() {
+    std::vector<Event> events;
+    Record r{};
+    while (jack_ringbuffer_read_space(state_->recorded) >= sizeof r) {
+        jack_ringbuffer_read(state_->recorded, reinterpret_cast<char*>(&r), sizeof r);
+        events.push_back({r.frame, std::vector<std::uint8_t>(r.bytes, r.bytes + r.size)});
+    }
+    return events;
+}
+
+}  // namespace orvane::test

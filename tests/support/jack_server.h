@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProcess>
+#include <memory>
+#include <string>
+
+namespace orvane::test {
+
+// A JACK server of this process's own: jackd with the dummy backend (no
+// sound card, no real-time), under a server name that no other server uses
+// meanwhile and that this process's JACK clients use from then on, so that
+// parallel tests never meet. Clients never start a server by themselves
+// (JACK_NO_START_SERVER).
+class JackServer {
+  public:
+    // Starts jackd at `rate` with `period` frames and waits until a client
+    // can connect. nullptr, with `why` said, when jackd is not installed or
+    // does not come up.
+    static std::unique_ptr<JackServer> Start(std::string& why, int period = 256, int rate = 48000);
+    // Stops the server, if it still runs.
+    ~JackServer();
+    // Ends the server while its clients are connected.
+    void stop();
+    const std::string& name() const { return name_; }
+
+    // Points this process's clients at a server name that no server has.
+    static void UseNoServer();
+
+  private:
+    JackServer() = default;
+    bool run(const QString& jackd, int period, int rate);
+    std::string name_;
+    int lock_ = -1;
+    QProcess process_;
+};
+
+}  // namespace orvane::test
