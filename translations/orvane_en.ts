@@ -100,6 +100,10 @@ Program numbers are shown in place of the missing names.</translation>
         <source>ファイルを開く</source>
         <translation>Open Song</translation>
     </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>SongExport</name>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,10 @@ struct ToolRun {
 };
 
 // Runs orvane-song with the C locale (a full stop as decimal point). With a
-// limit, the program may write files of at most that many bytes.
-ToolRun runTool(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+// limit, the program may write files of at most that many bytes. A run that
+// has not ended after `waitMs` is killed and counts as crashed.
+ToolRun runTool(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+                int waitMs = 120000) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C");
@@ -35,7 +38,10 @@ ToolRun runTool(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
     });
     process.start(ORVANE_SONG_TOOL, args);
     ToolRun run;
-    if (!process.waitForFinished(120000)) return run;
+    if (!process.waitForFinished(waitMs)) {
+        run.crashed = true;
+        return run;
+    }
     run.crashed = process.exitStatus() != QProcess::NormalExit;
     run.code = process.exitCode();
     run.out = process.readAllStandardOutput().toStdString();
@@ -165,6 +171,29 @@ TEST_F(SongToolRun, ASongThatCannotBeReadSaysWhy) {
         }
     }
     EXPECT_TRUE(files().isEmpty());
+}
+
+// A named pipe (a writer may never come) and a device (/dev/zero never
+// ends) are refused at once, by what they are.
+TEST_F(SongToolRun, ASpecialFileIsRefusedWithoutWaiting) {
+    const QString pipe = path("pipe.ovs");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const std::pair<QString, const char*> cases[] = {
+        {pipe, "it is a named pipe, not a regular file"},
+        {"/dev/zero", "it is a character device, not a regular file"},
+    };
+    for (const auto& [song, why] : cases) {
+        for (const QString command : {"info", "midi", "wav"}) {
+            SCOPED_TRACE((command + " " + song).toStdString());
+            QStringList args{command, song};
+            if (command != "info") args << path("out." + command);
+            const ToolRun r = runTool(args, RLIM_INFINITY, 30000);
+            ASSERT_FALSE(r.crashed) << "it did not end";
+            EXPECT_EQ(r.code, kExitUnreadable);
+            EXPECT_EQ(contains(r.err, "cannot read " + song.toStdString() + ": " + why), "");
+        }
+    }
+    EXPECT_TRUE(files().isEmpty()) << "no output written";
 }
 
 // An export that fails on the way, here at a file size limit, leaves nothing
