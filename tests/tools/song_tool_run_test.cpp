@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,43 @@ TEST_F(SongToolRun, AFailedExportLeavesNoHalfFile) {
         EXPECT_EQ(files(), expected);
         QFile::remove(out);
     }
+}
+
+// Whether the process has a file open in `folder` other than `except`.
+bool HasFileOpenIn(qint64 pid, const QString& folder, const QString& except) {
+    const QString fds = QString("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const QByteArray link = (fds + "/" + fd).toLocal8Bit();
+        const ssize_t n = readlink(link.constData(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        const QString opened = QString::fromLocal8Bit(target, n);
+        if (opened.startsWith(folder + "/") && opened != except) return true;
+    }
+    return false;
+}
+
+// A render killed on the way, which nothing can clean up after, leaves no
+// file: nothing under the name and nothing hidden beside it.
+TEST_F(SongToolRun, AKilledRenderLeavesNoFile) {
+    const QString song = write("long.ovs", "0000.00\tON\t1\t81\t60\t127\r\n"
+                                           "3000.00\tOFF\t1\t60\r\n");
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    tool.setProcessEnvironment(env);
+    tool.start(ORVANE_SONG_TOOL, {"wav", song, path("out.wav")});
+    ASSERT_TRUE(tool.waitForStarted());
+    // Killed once the output is open: the render is then under way.
+    bool writing = false;
+    for (int i = 0; i < 12000 && !writing && tool.state() == QProcess::Running; ++i) {
+        writing = HasFileOpenIn(tool.processId(), dir.path(), song);
+        if (!writing) usleep(5000);
+    }
+    ASSERT_TRUE(writing) << "the render did not start";
+    kill(static_cast<pid_t>(tool.processId()), SIGKILL);
+    ASSERT_TRUE(tool.waitForFinished());
+    EXPECT_EQ(files().join(" ").toStdString(), "long.ovs");
 }
 
 struct Audio {
