@@ -135,6 +135,18 @@ Program numbers are shown in place of the missing names.</translation>
         <source>ファイルを保存できませんでした: </source>
         <translation>Could not save the file: </translation>
     </message>
+    <message>
+        <source>フォルダです</source>
+        <translation>It is a folder</translation>
+    </message>
+    <message>
+        <source>SoundFontが見つからないため、WAVファイルに書き出せません。</source>
+        <translation>Could not write the WAV file: no General MIDI SoundFont was found.</translation>
+    </message>
+    <message>
+        <source>設定ファイル (orvane.ini) の [SYNTH] の SOUNDFONT に、General MIDI の SoundFont を指定してください。</source>
+        <translation>Name one with SOUNDFONT in the [SYNTH] group of the settings file (orvane.ini).</translation>
+    </message>
 </context>
 <context>
     <name>SoundSettings</name>
