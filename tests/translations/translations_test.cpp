@@ -60,9 +60,12 @@ TEST(ProgramLanguage, FollowsTheDesktopAsQtReadsIt) {
         {{{"LC_ALL", "C"}, {"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, kSource},
         {{{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, kJapanese},
         {{{"LC_MESSAGES", "POSIX"}, {"LANG", "ja_JP.UTF-8"}}, kSource},
-        // LANGUAGE's list comes first, but is ignored under C, as gettext does.
+        // LANGUAGE's list comes first, and in it the first language the
+        // program speaks; it is ignored under C, as gettext does.
         {{{"LANGUAGE", "ja:en"}, {"LANG", "en_GB.UTF-8"}}, kJapanese},
-        {{{"LANGUAGE", "de:ja"}, {"LANG", "ja_JP.UTF-8"}}, kEnglish},
+        {{{"LANGUAGE", "fr:ja"}, {"LANG", "fr_FR.UTF-8"}}, kJapanese},
+        {{{"LANGUAGE", "de:en_GB:ja"}, {"LANG", "ja_JP.UTF-8"}}, kEnglish},
+        {{{"LANGUAGE", "fr:de"}, {"LANG", "ja_JP.UTF-8"}}, kEnglish},
         {{{"LANGUAGE", "en_GB"}, {"LANG", "C.UTF-8"}}, kSource},
     };
     for (const LanguageCase& c : cases) {
@@ -76,6 +79,9 @@ TEST(ProgramLanguage, FollowsTheDesktopAsQtReadsIt) {
 TEST(ProgramLanguage, ChoosesFromTheMessagesLocaleAndTheLanguageList) {
     EXPECT_EQ(ChooseProgramLanguage("ja_JP.UTF-8", {"ja-JP", "ja"}), ProgramLanguage::Japanese);
     EXPECT_EQ(ChooseProgramLanguage("pt_BR.UTF-8", {"pt-BR", "pt"}), ProgramLanguage::English);
+    EXPECT_EQ(ChooseProgramLanguage("fr_FR.UTF-8", {"fr", "fr-FR", "ja", "ja-JP"}),
+              ProgramLanguage::Japanese);
+    EXPECT_EQ(ChooseProgramLanguage("fr_FR.UTF-8", {"fr", "en", "ja"}), ProgramLanguage::English);
     EXPECT_EQ(ChooseProgramLanguage("C.utf8", {"en-US"}), ProgramLanguage::Source);
     EXPECT_EQ(ChooseProgramLanguage("en_US.UTF-8", {"C"}), ProgramLanguage::Source);
     EXPECT_EQ(ChooseProgramLanguage("en_US.UTF-8", {}), ProgramLanguage::Source);
