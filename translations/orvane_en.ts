@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>使い方: %1 [オプション] [SONG]</source>
+        <translation>Usage: %1 [options] [SONG]</translation>
+    </message>
+    <message>
+        <source>%1: %2
+使い方は &apos;%1 --help&apos; で確かめてください。
+</source>
+        <translation>%1: %2
+Try &apos;%1 --help&apos;.
+</translation>
+    </message>
+    <message>
+        <source>マウスで音楽を作ります。SONG がなければメインメニューから始まり、
+SONG (Orvane の曲ファイル .ovs) があれば、その曲を読み込んだ
+プレイヤーを開き、すぐに再生できます。</source>
+        <translation>Makes music with the mouse. Without SONG it starts on the main menu;
+with SONG, an Orvane song file (.ovs), it opens the Player with that song
+loaded, ready to play.</translation>
+    </message>
+    <message>
+        <source>このヘルプを表示して終わります。</source>
+        <translation>Show this help and end.</translation>
+    </message>
+    <message>
+        <source>バージョンを表示して終わります。</source>
+        <translation>Show the version and end.</translation>
+    </message>
+    <message>
+        <source>プレイヤーで開く Orvane の曲ファイル (.ovs)。</source>
+        <translation>An Orvane song file (.ovs) to open in the Player.</translation>
+    </message>
+    <message>
+        <source>曲は一度に一つしか開けません</source>
+        <translation>one song at a time</translation>
+    </message>
+    <message>
+        <source>曲のファイル名が空です</source>
+        <translation>the song&apos;s name is empty</translation>
+    </message>
+</context>
+<context>
     <name>Composer</name>
     <message>
         <source>ファイルを名前を付けて保存する</source>

@@ -14,6 +14,7 @@
 
 #include "dialogs/frm_option.h"
 #include "dialogs/frm_how_to.h"
+#include "shell/command_line.h"
 #include "shell/frm_update_check.h"
 #include "tests/composer/composer_rig.h"
 
@@ -169,6 +170,14 @@ TEST_F(EnglishTexts, TheOptionDialogsTextsFitTheirPlaces) {
             ASSERT_FALSE(inked(x, y)) << "text at " << x << ", " << y;
         }
     }
+}
+
+TEST_F(EnglishTexts, TheCommandLinesHelpAndErrors) {
+    const QString help = ReadCommandLine({"orvane", "--help"}).text;
+    EXPECT_TRUE(help.startsWith("Usage: orvane [options] [SONG]\n")) << help.toStdString();
+    EXPECT_TRUE(help.contains("Show this help and end.")) << help.toStdString();
+    EXPECT_EQ(ReadCommandLine({"orvane", "a.ovs", "b.ovs"}).text,
+              "orvane: one song at a time\nTry 'orvane --help'.\n");
 }
 
 TEST_F(EnglishTexts, TheUpdateChecksTextsFitItsLabel) {
