@@ -27,9 +27,8 @@ void Player::OpenClicked() {
 bool Player::LoadSong(const std::string& path) {
     SongReadResult song = ReadSongFile(path, services_.decimalPoint);
     if (!song.read) {
-        const std::string reason = song.notRegularFile
-                                       ? Tr("Player", "通常のファイルではありません")
-                                       : song.failure;
+        const std::string reason =
+            song.notRegularFile ? Tr("Player", "通常のファイルではありません") : song.failure;
         services_.dialogs.message(UnreadableSongMessage(path, reason));
         return false;
     }

@@ -2,7 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/translate.h"
 #include "platform/version.h"
@@ -17,13 +19,16 @@ constexpr const char* kProgram = "orvane";
 QString HelpText(const QCommandLineParser& parser) {
     QString text = parser.helpText();
     const qsizetype firstLineEnd = text.indexOf('\n');
-    text.replace(0, firstLineEnd, TrQ("CommandLine", "使い方: %1 [オプション] [SONG]").arg(kProgram));
+    text.replace(0, firstLineEnd,
+                 TrQ("CommandLine", "使い方: %1 [オプション] [SONG]").arg(kProgram));
     return text;
 }
 
 StartRequest Wrong(const QString& why) {
-    return {StartRequest::Action::Wrong, {},
-            TrQ("CommandLine", "%1: %2\n使い方は '%1 --help' で確かめてください。\n").arg(kProgram, why)};
+    return {StartRequest::Action::Wrong,
+            {},
+            TrQ("CommandLine", "%1: %2\n使い方は '%1 --help' で確かめてください。\n")
+                .arg(kProgram, why)};
 }
 
 // The arguments that are not options, as QCommandLineParser tells them apart:
@@ -49,37 +54,39 @@ std::string Absolute(const std::string& path) {
 }
 
 // Qt's own options, which QApplication takes out of the line (Qt 6 with the
-// xcb platform). A value option takes the next argument; the three that Qt
-// also reads as "-name=value" are marked so.
-struct QtOption {
-    const char* name;
-    bool value;
-    bool joinedValue;
-};
-constexpr QtOption kQtOptions[] = {
-    {"platform", true, false},   {"platformpluginpath", true, false},
-    {"platformtheme", true, false}, {"plugin", true, false},
-    {"qwindowgeometry", true, false}, {"qwindowtitle", true, false},
-    {"qwindowicon", true, false}, {"session", true, false},
-    {"geometry", true, false},   {"title", true, false},
-    {"icon", true, false},       {"display", true, false},
-    {"name", true, false},       {"visual", true, false},
-    {"style", true, true},       {"stylesheet", true, true},
-    {"qmljsdebugger", true, true}, {"reverse", false, false},
-    {"widgetcount", false, false}, {"testability", false, false},
-    {"nograb", false, false},    {"dograb", false, false},
-};
+// xcb platform): those that take the next argument as their value, those
+// that take none, and those that Qt also reads as "-name=value".
+constexpr std::string_view kQtValueOptions[] = {"platform",
+                                                "platformpluginpath",
+                                                "platformtheme",
+                                                "plugin",
+                                                "qwindowgeometry",
+                                                "qwindowtitle",
+                                                "qwindowicon",
+                                                "session",
+                                                "geometry",
+                                                "title",
+                                                "icon",
+                                                "display",
+                                                "name",
+                                                "visual",
+                                                "style",
+                                                "stylesheet",
+                                                "qmljsdebugger"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "testability", "nograb",
+                                         "dograb"};
+constexpr std::string_view kQtJoinedOptions[] = {"style", "stylesheet", "qmljsdebugger"};
 
 // How many arguments from `arg` on Qt takes: 0, 1, or 2 with a value.
 int QtTakes(std::string_view arg) {
     if (arg.starts_with("--")) arg.remove_prefix(1);
     if (!arg.starts_with('-')) return 0;
     arg.remove_prefix(1);
-    for (const QtOption& option : kQtOptions) {
-        if (arg == option.name) return option.value ? 2 : 1;
-        if (option.joinedValue && arg.starts_with(std::string(option.name) + "=")) return 1;
-    }
-    return 0;
+    if (std::ranges::find(kQtValueOptions, arg) != std::end(kQtValueOptions)) return 2;
+    if (std::ranges::find(kQtFlags, arg) != std::end(kQtFlags)) return 1;
+    const std::string_view name = arg.substr(0, arg.find('='));
+    const bool joined = name.size() < arg.size();
+    return joined && std::ranges::find(kQtJoinedOptions, name) != std::end(kQtJoinedOptions);
 }
 
 }  // namespace
@@ -94,7 +101,8 @@ StartRequest ReadCommandLine(const std::vector<std::string>& arguments) {
             "マウスで音楽を作ります。SONG がなければメインメニューから始まり、\n"
             "SONG (Orvane の曲ファイル .ovs) があれば、その曲を読み込んだ\n"
             "プレイヤーを開き、すぐに再生できます。"));
-    const QCommandLineOption help({"h", "help"}, TrQ("CommandLine", "このヘルプを表示して終わります。"));
+    const QCommandLineOption help({"h", "help"},
+                                  TrQ("CommandLine", "このヘルプを表示して終わります。"));
     const QCommandLineOption version({"v", "version"},
                                      TrQ("CommandLine", "バージョンを表示して終わります。"));
     parser.addOption(help);

@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
 
     // Qt has taken its own options (-platform, -style, ...) out of argv by
     // now, which keeps the bytes of the others.
-    const orvane::StartRequest request =
-        orvane::ReadCommandLine(orvane::ArgumentsOf(argc, argv));
+    const orvane::StartRequest request = orvane::ReadCommandLine(orvane::ArgumentsOf(argc, argv));
     if (const std::optional<int> status = AnswerOf(request)) return *status;
 
     orvane::IniSettingsStore settings;

@@ -88,8 +88,7 @@ bool ReplacingFile::openTemporaryName() {
 bool ReplacingFile::linkUnnamed() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     temporary_ = firstFreeName(path_, [&](const std::string& candidate) {
-        return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
-               0;
+        return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
     if (temporary_.empty()) fail(systemError());
     return !temporary_.empty();

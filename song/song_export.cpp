@@ -116,11 +116,13 @@ std::string ExportFailureMessage(const ExportResult& result, const std::string& 
         case ExportOutcome::NoSoundFont:
             if (result.detail.empty()) {
                 text = QCoreApplication::translate(
-                           "SongExport", "SoundFontが見つからないため、WAVファイルに書き出せません。") +
+                           "SongExport",
+                           "SoundFontが見つからないため、WAVファイルに書き出せません。") +
                        "\r\n" +
                        QCoreApplication::translate(
-                           "SongExport", "設定ファイル (orvane.ini) の [SYNTH] の SOUNDFONT に、"
-                                         "General MIDI の SoundFont を指定してください。");
+                           "SongExport",
+                           "設定ファイル (orvane.ini) の [SYNTH] の SOUNDFONT に、"
+                           "General MIDI の SoundFont を指定してください。");
                 return text.toStdString();
             }
             text = QCoreApplication::translate(

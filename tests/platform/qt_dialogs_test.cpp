@@ -119,13 +119,14 @@ TEST_F(RealSaveDialog, TheNameAndTheChosenTypeAgree) {
         std::vector<FileFilter> types;
         std::string written, shownType;
     } cases[] = {
-        {"a bare name", typeName("take"), kTakeTypes, inDir("take.ovs"), "Orvane Songファイル(*.ovs)"},
+        {"a bare name", typeName("take"), kTakeTypes, inDir("take.ovs"),
+         "Orvane Songファイル(*.ovs)"},
         {"a bare name, WAV chosen", steps({chooseType(2), typeName("take")}), kTakeTypes,
          inDir("take.wav"), "WAV audio (*.wav)"},
         {"a dot that is no type's", steps({chooseType(2), typeName("Take 1.5")}), kTakeTypes,
          inDir("Take 1.5.wav"), "WAV audio (*.wav)"},
-        {"the type chosen after the name", steps({typeName("Take 1.5"), chooseType(2)}),
-         kTakeTypes, inDir("Take 1.5.wav"), "WAV audio (*.wav)"},
+        {"the type chosen after the name", steps({typeName("Take 1.5"), chooseType(2)}), kTakeTypes,
+         inDir("Take 1.5.wav"), "WAV audio (*.wav)"},
         {"a name ending in a dot", typeName("take."), kTakeTypes, inDir("take.ovs"),
          "Orvane Songファイル(*.ovs)"},
         {"a type's suffix chooses the type", typeName("take.mid"), kTakeTypes, inDir("take.mid"),
@@ -136,8 +137,8 @@ TEST_F(RealSaveDialog, TheNameAndTheChosenTypeAgree) {
         {"a full path", typeName(dir.filePath("full")), kTakeTypes, inDir("full.ovs"),
          "Orvane Songファイル(*.ovs)"},
         // The Player's export writes no song file: .ovs is no type of its.
-        {"a song's suffix in the export", typeName("tune.ovs"), kExportTypes,
-         inDir("tune.ovs.mid"), "Standard MIDI File (*.mid)"},
+        {"a song's suffix in the export", typeName("tune.ovs"), kExportTypes, inDir("tune.ovs.mid"),
+         "Standard MIDI File (*.mid)"},
         {"WAV chosen in the export", steps({chooseType(1), typeName("tune.ovs")}), kExportTypes,
          inDir("tune.ovs.wav"), "WAV audio (*.wav)"},
     };
@@ -174,9 +175,9 @@ TEST_F(RealSaveDialog, AsksBeforeReplacingTheFileWrittenAndANoKeepsIt) {
     writeOld("Take 1.5");
     writeOld("Take 1.5.wav");
     askedToReplace = false;
-    EXPECT_EQ(save(steps({chooseType(2), typeName("Take 1.5")}), kTakeTypes, "ovs",
-                   QMessageBox::Yes),
-              inDir("Take 1.5.wav"));
+    EXPECT_EQ(
+        save(steps({chooseType(2), typeName("Take 1.5")}), kTakeTypes, "ovs", QMessageBox::Yes),
+        inDir("Take 1.5.wav"));
     EXPECT_TRUE(askedToReplace);
 }
 

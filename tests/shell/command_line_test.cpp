@@ -125,7 +125,9 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
         const char* says;
     } cases[] = {
         {{"--bogus"}, "C.UTF-8", StartRequest::kWrongCommandLine, "bogus"},
-        {{"-platform", "xcb", "a.ovs", "b.ovs"}, "C.UTF-8", StartRequest::kWrongCommandLine,
+        {{"-platform", "xcb", "a.ovs", "b.ovs"},
+         "C.UTF-8",
+         StartRequest::kWrongCommandLine,
          "曲は一度に一つしか開けません"},
         {{"--bogus"}, "en_GB.UTF-8", StartRequest::kWrongCommandLine, "Try 'orvane --help'."},
         {{"--help"}, "C.UTF-8", 0, "使い方: orvane [オプション] [SONG]"},
@@ -143,8 +145,8 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
         ASSERT_TRUE(program.waitForFinished(60000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), c.status);
-        const QString said = c.status == 0 ? program.readAllStandardOutput()
-                                           : program.readAllStandardError();
+        const QString said =
+            c.status == 0 ? program.readAllStandardOutput() : program.readAllStandardError();
         EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
     }
 }

@@ -23,10 +23,12 @@ TEST(SongExportMessages, EachSaysWhyInTheProgramsWords) {
         std::string path, message;
     } cases[] = {
         {onAFolder, folder, "ファイルを保存できませんでした: " + folder + "\r\nフォルダです"},
-        {{ExportOutcome::NoSoundFont, "/sf/broken.sf2"}, "/songs/out.wav",
+        {{ExportOutcome::NoSoundFont, "/sf/broken.sf2"},
+         "/songs/out.wav",
          "SoundFontを読み込めないため、WAVファイルに書き出せません: /sf/broken.sf2"},
         // None found: there is no file to name, and the message says where to name one.
-        {{ExportOutcome::NoSoundFont, ""}, "/songs/out.wav",
+        {{ExportOutcome::NoSoundFont, ""},
+         "/songs/out.wav",
          "SoundFontが見つからないため、WAVファイルに書き出せません。\r\n"
          "設定ファイル (orvane.ini) の [SYNTH] の SOUNDFONT に、General MIDI の "
          "SoundFont を指定してください。"},

@@ -240,7 +240,8 @@ TEST_F(SongToolRun, AFailedExportLeavesNoHalfFile) {
 // Whether the process has a file open in `folder` other than `except`.
 bool HasFileOpenIn(qint64 pid, const QString& folder, const QString& except) {
     const QString fds = QString("/proc/%1/fd").arg(pid);
-    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& fd :
+         QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         char target[4096];
         const QByteArray link = (fds + "/" + fd).toLocal8Bit();
         const ssize_t n = readlink(link.constData(), target, sizeof target - 1);
@@ -254,8 +255,9 @@ bool HasFileOpenIn(qint64 pid, const QString& folder, const QString& except) {
 // A render killed on the way, which nothing can clean up after, leaves no
 // file: nothing under the name and nothing hidden beside it.
 TEST_F(SongToolRun, AKilledRenderLeavesNoFile) {
-    const QString song = write("long.ovs", "0000.00\tON\t1\t81\t60\t127\r\n"
-                                           "3000.00\tOFF\t1\t60\r\n");
+    const QString song = write("long.ovs",
+                               "0000.00\tON\t1\t81\t60\t127\r\n"
+                               "3000.00\tOFF\t1\t60\r\n");
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C");

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/frm_option.h"
 #include "dialogs/frm_how_to.h"
+#include "dialogs/frm_option.h"
 #include "shell/command_line.h"
 #include "shell/frm_update_check.h"
 #include "tests/composer/composer_rig.h"
