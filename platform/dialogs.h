@@ -24,9 +24,12 @@ public:
     // The chosen existing file, or empty when cancelled.
     virtual std::string openFile(const FileFilter& filter, const std::string& initialFolder,
                                  const std::string& title) = 0;
-    // The chosen path (asks before replacing an existing file; adds
-    // `defaultSuffix` to a name typed without one), or empty when cancelled.
-    // The file types are offered in the order of `filters`, the first chosen.
+    // The chosen path, or empty when cancelled. The file types are offered in
+    // the order of `filters`, the one whose pattern is "*.<defaultSuffix>"
+    // chosen at first (else the first). The path ends in the suffix of one of
+    // the types: a name typed with one keeps it, any other gets the suffix of
+    // the type chosen when the dialog ends ("Take 1.5" -> "Take 1.5.wav").
+    // Asks before replacing an existing file of that path.
     virtual std::string saveFile(const std::vector<FileFilter>& filters,
                                  const std::string& initialFolder, const std::string& title,
                                  const std::string& defaultSuffix) = 0;

@@ -38,9 +38,13 @@ void Install(QCoreApplication& app, const QLocale& locale, const QString& name,
 ProgramLanguage ChooseProgramLanguage(const QString& messagesLocale,
                                       const QStringList& uiLanguages) {
     if (IsCLocale(messagesLocale) || uiLanguages.isEmpty()) return ProgramLanguage::Source;
-    const QString first = uiLanguages.first();
-    if (IsCLocale(first)) return ProgramLanguage::Source;
-    if (QLocale(first).language() == QLocale::Japanese) return ProgramLanguage::Japanese;
+    // As gettext walks LANGUAGE: the first language the program speaks wins.
+    for (const QString& name : uiLanguages) {
+        if (IsCLocale(name)) return ProgramLanguage::Source;
+        const QLocale::Language language = QLocale(name).language();
+        if (language == QLocale::Japanese) return ProgramLanguage::Japanese;
+        if (language == QLocale::English) return ProgramLanguage::English;
+    }
     return ProgramLanguage::English;
 }
 

@@ -13,8 +13,9 @@ enum class ProgramLanguage { Source, Japanese, English };
 
 // The language for a desktop whose messages locale (LC_ALL, else LC_MESSAGES,
 // else LANG) is `messagesLocale` and whose preferred languages, as Qt reads
-// them (LANGUAGE first), are `uiLanguages`. Under C or POSIX the C library
-// ignores LANGUAGE, and so does the program.
+// them (LANGUAGE first), are `uiLanguages`: the first of them that the
+// program speaks, English when it speaks none. Under C or POSIX the C
+// library ignores LANGUAGE, and so does the program.
 ProgramLanguage ChooseProgramLanguage(const QString& messagesLocale,
                                       const QStringList& uiLanguages);
 

@@ -27,7 +27,9 @@ void Player::OpenClicked() {
 bool Player::LoadSong(const std::string& path) {
     SongReadResult song = ReadSongFile(path, services_.decimalPoint);
     if (!song.read) {
-        services_.dialogs.message(UnreadableSongMessage(path, song.failure));
+        const std::string reason =
+            song.notRegularFile ? Tr("Player", "通常のファイルではありません") : song.failure;
+        services_.dialogs.message(UnreadableSongMessage(path, reason));
         return false;
     }
     events = std::move(song.events);

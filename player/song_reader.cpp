@@ -1,9 +1,14 @@
 #include "player/song_reader.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/number_text.h"
 
@@ -231,25 +236,76 @@ SongReadResult ReadSongText(std::string_view text, std::string_view decimalPoint
     return std::move(reader.result());
 }
 
-SongReadResult ReadSongFile(const std::string& path, std::string_view decimalPoint) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        SongReadResult failed;
-        failed.failure = file.errorString().toStdString();
-        return failed;
+namespace {
+
+SongReadResult failedRead(std::string why, bool notRegularFile = false) {
+    SongReadResult failed;
+    failed.failure = std::move(why);
+    failed.notRegularFile = notRegularFile;
+    return failed;
+}
+
+// Why a file of this type is not read as a song; nothing for a regular file.
+std::optional<SongReadResult> refusedType(mode_t mode) {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISDIR(mode)) return failedRead(std::strerror(EISDIR));
+    const char* what = S_ISFIFO(mode)   ? "a named pipe"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "of an unknown type";
+    return failedRead(std::string("it is ") + what + ", not a regular file", true);
+}
+
+// The open file, or why there is none. Anything but a regular file is
+// refused before it is opened (opening a device may act on it), and again
+// once open, in case the name changed in between; O_NONBLOCK keeps the open
+// of a named pipe from waiting for a writer all the same.
+int openRegularFile(const std::string& path, std::optional<SongReadResult>& refused) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        refused = failedRead(std::strerror(errno));
+        return -1;
     }
+    if ((refused = refusedType(st.st_mode))) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        refused = failedRead(std::strerror(errno));
+        return -1;
+    }
+    if (fstat(fd, &st) != 0) {
+        refused = failedRead(std::strerror(errno));
+    } else {
+        refused = refusedType(st.st_mode);
+    }
+    if (refused) {
+        ::close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+SongReadResult ReadSongFile(const std::string& path, std::string_view decimalPoint) {
+    std::optional<SongReadResult> refused;
+    const int fd = openRegularFile(path, refused);
+    if (fd < 0) return std::move(*refused);
     SongReader reader{std::string(decimalPoint)};
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
-        const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            SongReadResult failed;
-            failed.failure = file.errorString().toStdString();
-            return failed;
+            const int error = errno;
+            ::close(fd);
+            return failedRead(std::strerror(error));
         }
         if (n == 0) break;
         reader.feed({buffer.data(), static_cast<size_t>(n)});
     }
+    ::close(fd);
     reader.finish();
     return std::move(reader.result());
 }

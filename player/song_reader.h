@@ -75,6 +75,9 @@ struct SongReadResult {
     // and the rest of the result is empty.
     bool read = false;
     std::string failure;
+    // The path names no regular file but a named pipe, a device or a socket,
+    // which is refused without being read: its reads may never end.
+    bool notRegularFile = false;
     EventTable events;
     LeftOutLines rejected;
 };
@@ -118,7 +121,9 @@ private:
 // A song held as text, as if read from a file.
 SongReadResult ReadSongText(std::string_view text, std::string_view decimalPoint);
 
-// The whole of a song file, or why it could not be read. Never writes to it.
+// The whole of a song file, or why it could not be read. Never writes to it,
+// and never waits: only a regular file is read. `path` is taken byte for byte,
+// as the system names the file.
 SongReadResult ReadSongFile(const std::string& path, std::string_view decimalPoint);
 
 // A time field: blanks around, an optional sign, then digits with at most one

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -17,16 +18,24 @@ struct StartRequest {
     static constexpr int kWrongCommandLine = 2;
 
     Action action = Action::Menu;
-    QString songPath;  // absolute, as the Open dialog gives it
-    QString text;
+    // Absolute, as the Open dialog gives it, and byte for byte as given: a
+    // file's name need not be valid UTF-8.
+    std::string songPath;
+    QString text;  // in the user's language
 };
 
-// Reads `arguments` (the program's name first): `orvane [-h|--help]
-// [-v|--version] [SONG]`. Help and version win over anything else on the line,
-// so that they answer even beside options that only Qt knows.
-StartRequest ReadCommandLine(const QStringList& arguments);
+// Reads `arguments` (the program's name first), byte for byte as the system
+// passed them: `orvane [-h|--help] [-v|--version] [SONG]`. Help and version
+// win over anything else on the line, so that they answer even beside
+// options that only Qt knows.
+StartRequest ReadCommandLine(const std::vector<std::string>& arguments);
 
-// The arguments as the system passed them, before Qt has taken its own out.
-QStringList ArgumentsOf(int argc, const char* const* argv);
+// The arguments as the system passed them.
+std::vector<std::string> ArgumentsOf(int argc, const char* const* argv);
+
+// The arguments without the options that Qt's application object takes out
+// of them (-platform NAME, -style NAME, -reverse, ...), so that the line can
+// be read before that object exists, which needs a display.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& arguments);
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QIcon>
 #include <cstdio>
+#include <optional>
 
 #include "composer/frm_main.h"
 #include "dialogs/frm_config.h"
@@ -46,20 +47,41 @@ bool RunUpdateSchedule(orvane::SettingsStore& settings, orvane::Http& http, orva
     return orvane::RunUpdateSchedule(settings, now, check) == orvane::UpdateOutcome::Continue;
 }
 
-// Help and version need no display: they are answered before Qt looks for one.
-bool AnswersWithoutWindow(const orvane::StartRequest& request) {
+// Prints what help, version or a wrong line ask for; the exit status then, or
+// nothing when the program is to go on.
+std::optional<int> AnswerOf(const orvane::StartRequest& request) {
     using Action = orvane::StartRequest::Action;
-    if (request.action != Action::PrintHelp && request.action != Action::PrintVersion) {
-        return false;
+    switch (request.action) {
+        case Action::PrintHelp:
+        case Action::PrintVersion:
+            std::fputs(request.text.toLocal8Bit().constData(), stdout);
+            return 0;
+        case Action::Wrong:
+            std::fputs(request.text.toLocal8Bit().constData(), stderr);
+            return orvane::StartRequest::kWrongCommandLine;
+        default:
+            return std::nullopt;
     }
-    std::fputs(request.text.toLocal8Bit().constData(), stdout);
-    return true;
+}
+
+// Help, version and a wrong command line need no display: they are answered
+// before Qt looks for one (without a display it would end the program
+// there), in the desktop's language. The application object that the
+// translators need is then a core one, gone before the real one is made.
+std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
+    int count = 1;
+    char* name[] = {argv[0], nullptr};
+    QCoreApplication core(count, name);
+    orvane::InstallTranslators(core);
+    const orvane::StartRequest request =
+        orvane::ReadCommandLine(orvane::WithoutQtOptions(orvane::ArgumentsOf(argc, argv)));
+    return AnswerOf(request);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (AnswersWithoutWindow(orvane::ReadCommandLine(orvane::ArgumentsOf(argc, argv)))) return 0;
+    if (const std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
 
     QApplication app(argc, argv);
     orvane::InstallTranslators(app);
@@ -68,12 +90,10 @@ int main(int argc, char** argv) {
     icon.addFile(":/orvane/icon32.png");
     QApplication::setWindowIcon(icon);
 
-    // Qt has taken its own options (-platform, -style, ...) out by now.
-    const orvane::StartRequest request = orvane::ReadCommandLine(QApplication::arguments());
-    if (request.action == orvane::StartRequest::Action::Wrong) {
-        std::fputs(request.text.toLocal8Bit().constData(), stderr);
-        return orvane::StartRequest::kWrongCommandLine;
-    }
+    // Qt has taken its own options (-platform, -style, ...) out of argv by
+    // now, which keeps the bytes of the others.
+    const orvane::StartRequest request = orvane::ReadCommandLine(orvane::ArgumentsOf(argc, argv));
+    if (const std::optional<int> status = AnswerOf(request)) return *status;
 
     orvane::IniSettingsStore settings;
     orvane::SteadyClock clock;
@@ -92,7 +112,7 @@ int main(int argc, char** argv) {
         if (!RunUpdateSchedule(settings, http, shell)) return 0;
         auto* player = new orvane::frmPlayer(services);
         ShowOwnWindow(player);
-        player->OpenSong(request.songPath.toStdString());
+        player->OpenSong(request.songPath);
         return QApplication::exec();
     }
 

@@ -6,10 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
+#include <random>
 
 namespace orvane {
 namespace {
@@ -18,41 +17,81 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
-// The mode a newly created file gets: read and write for all, less the umask.
-mode_t newFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+// A fresh hidden name beside `path`: ".song.wav.Ab12Cd".
+std::string hiddenNameBeside(const std::string& path) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    const std::filesystem::path target(path);
+    std::string name = "." + target.filename().string() + ".";
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+    return (target.parent_path() / name).string();
+}
+
+// Tries fresh hidden names beside `path` until `make` succeeds with one or
+// fails for another reason than that the name is taken.
+template <typename Make>
+std::string firstFreeName(const std::string& path, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = hiddenNameBeside(path);
+        if (make(name)) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
 }
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+ReplacingFile::ReplacingFile(std::string path, Hiding hiding) : path_(std::move(path)) {
     namespace fs = std::filesystem;
     const fs::path target(path_);
     std::error_code ec;
     if (fs::is_directory(target, ec)) {
+        nameIsAFolder_ = true;
         error_ = "it is a folder";
         return;
     }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // A hidden name beside the target: ".song.wav.Ab12Cd".
-    std::string hidden = target.filename().string();
-    hidden.insert(hidden.begin(), '.');
-    hidden.append(".XXXXXX");
-    const std::string pattern = (folder / hidden).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) {
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const bool opened = (hiding == Hiding::Unnamed && openUnnamed(folder)) || openTemporaryName();
+    if (!opened) {
         error_ = systemError();
         return;
     }
-    temporary_ = name.data();
+    // A new file has 0666 less the umask, as the kernel makes any; a
+    // replaced one keeps its permissions.
     struct stat existing {};
-    const mode_t mode =
-        stat(path_.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
-    fchmod(fd_, mode);
+    if (stat(path_.c_str(), &existing) == 0) fchmod(fd_, existing.st_mode & 07777);
+}
+
+// O_TMPFILE; linking it in later goes through /proc, so it is used only
+// where that is mounted.
+bool ReplacingFile::openUnnamed(const std::string& folder) {
+    if (access("/proc/self/fd", X_OK) != 0) return false;
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    unnamed_ = fd_ >= 0;
+    return unnamed_;
+}
+
+bool ReplacingFile::openTemporaryName() {
+    const std::string name = firstFreeName(path_, [&](const std::string& candidate) {
+        fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd_ >= 0;
+    });
+    if (name.empty()) return false;
+    temporary_ = name;
+    return true;
+}
+
+// Gives the unnamed file a hidden name, from which commit() renames it over
+// the final one, as a link cannot replace a file.
+bool ReplacingFile::linkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    temporary_ = firstFreeName(path_, [&](const std::string& candidate) {
+        return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (temporary_.empty()) fail(systemError());
+    return !temporary_.empty();
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -79,6 +118,7 @@ void ReplacingFile::fail(std::string why) {
 bool ReplacingFile::commit() {
     if (!ok()) return false;
     if (fsync(fd_) != 0) fail(systemError());
+    if (error_.empty() && unnamed_) linkUnnamed();
     if (::close(fd_) != 0) fail(systemError());
     fd_ = -1;
     if (error_.empty() && std::rename(temporary_.c_str(), path_.c_str()) != 0) {

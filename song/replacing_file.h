@@ -5,22 +5,31 @@
 
 namespace orvane {
 
-// A file written under a temporary name in the folder of its final name and
-// renamed to it only once it is complete, so that a failed or interrupted
-// export never leaves a half file under that name (and an older file of that
-// name stays as it was). Without commit() the temporary file goes.
+// A file written out of sight in the folder of its final name and given that
+// name only once it is complete, so that a failed or interrupted export never
+// leaves a half file under that name (and an older file of that name stays as
+// it was). Without commit() the file goes.
+//
+// It is written as an unnamed file (O_TMPFILE), which even a kill leaves
+// nothing of; where the folder's file system cannot make one, under a hidden
+// temporary name beside the final one, which only a kill leaves behind.
 class ReplacingFile {
   public:
-    explicit ReplacingFile(std::string path);
+    enum class Hiding { Unnamed, TemporaryName };
+
+    // `hiding` is for trying the fallback; Unnamed falls back by itself.
+    explicit ReplacingFile(std::string path, Hiding hiding = Hiding::Unnamed);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // False when the temporary file could not be made, or after a failure.
+    // False when the file could not be made, or after a failure.
     bool ok() const { return fd_ >= 0 && error_.empty(); }
     // Why it failed, in words.
     const std::string& error() const { return error_; }
-    // The open temporary file, for writers that take a descriptor.
+    // It failed because the name is that of a folder (error() says so too).
+    bool nameIsAFolder() const { return nameIsAFolder_; }
+    // The open file, for writers that take a descriptor.
     int fd() const { return fd_; }
 
     bool write(std::string_view bytes);
@@ -30,11 +39,16 @@ class ReplacingFile {
     bool commit();
 
   private:
+    bool openUnnamed(const std::string& folder);
+    bool openTemporaryName();
+    bool linkUnnamed();
     void discard();
 
     std::string path_;
-    std::string temporary_;
+    std::string temporary_;  // the hidden name, once the file has one
     int fd_ = -1;
+    bool unnamed_ = false;
+    bool nameIsAFolder_ = false;
     std::string error_;
 };
 

@@ -21,6 +21,18 @@ bool endsWithNoCase(std::string_view text, std::string_view tail) {
                       });
 }
 
+bool writeSmf(const EventTable& events, std::string_view title, ReplacingFile& file) {
+    return file.write(SongToSmf(events, title)) && file.commit();
+}
+
+// The system's reasons come in the user's language already; a folder's is
+// the program's own.
+ExportResult unwritable(const ReplacingFile& file) {
+    if (!file.nameIsAFolder()) return {ExportOutcome::Unwritable, file.error()};
+    return {ExportOutcome::Unwritable,
+            QCoreApplication::translate("SongExport", "フォルダです").toStdString()};
+}
+
 }  // namespace
 
 SongFormat SongFormatOf(std::string_view path) {
@@ -45,8 +57,7 @@ std::string SongTitleOf(std::string_view path) {
 std::string WriteSmfFile(const EventTable& events, std::string_view title,
                          const std::string& path) {
     ReplacingFile file(path);
-    if (!file.write(SongToSmf(events, title)) || !file.commit()) return file.error();
-    return {};
+    return writeSmf(events, title, file) ? std::string() : file.error();
 }
 
 bool FitsInWav(const RenderPlan& plan) {
@@ -79,13 +90,12 @@ ExportResult ExportWav(const EventTable& events, const std::string& path,
     ReplacingFile file(path);
     if (WriteWavFile(events, plan, synth, file, check)) return {};
     if (file.ok()) return {ExportOutcome::Stopped, {}};
-    return {ExportOutcome::Unwritable, file.error()};
+    return unwritable(file);
 }
 
 ExportResult ExportSmf(const EventTable& events, const std::string& path, std::string_view title) {
-    const std::string error = WriteSmfFile(events, title, path);
-    if (error.empty()) return {};
-    return {ExportOutcome::Unwritable, error};
+    ReplacingFile file(path);
+    return writeSmf(events, title, file) ? ExportResult{} : unwritable(file);
 }
 
 ExportResult ExportSong(const EventTable& events, const std::string& path, std::string_view title,
@@ -104,6 +114,17 @@ std::string ExportFailureMessage(const ExportResult& result, const std::string& 
                                                "曲が長すぎるため、WAVファイルに書き出せません: ");
             return text.toStdString() + path;
         case ExportOutcome::NoSoundFont:
+            if (result.detail.empty()) {
+                text = QCoreApplication::translate(
+                           "SongExport",
+                           "SoundFontが見つからないため、WAVファイルに書き出せません。") +
+                       "\r\n" +
+                       QCoreApplication::translate(
+                           "SongExport",
+                           "設定ファイル (orvane.ini) の [SYNTH] の SOUNDFONT に、"
+                           "General MIDI の SoundFont を指定してください。");
+                return text.toStdString();
+            }
             text = QCoreApplication::translate(
                 "SongExport", "SoundFontを読み込めないため、WAVファイルに書き出せません: ");
             return text.toStdString() + result.detail;

@@ -55,7 +55,8 @@ enum class ExportOutcome {
 };
 struct ExportResult {
     ExportOutcome outcome = ExportOutcome::Written;
-    std::string detail;  // the system's reason for Unwritable, the SoundFont for NoSoundFont
+    // Why it is Unwritable; for NoSoundFont the SoundFont, empty when none was found.
+    std::string detail;
 };
 
 // The whole WAV export of a song, as orvane-song makes it, on an offline

@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>使い方: %1 [オプション] [SONG]</source>
+        <translation>Usage: %1 [options] [SONG]</translation>
+    </message>
+    <message>
+        <source>%1: %2
+使い方は &apos;%1 --help&apos; で確かめてください。
+</source>
+        <translation>%1: %2
+Try &apos;%1 --help&apos;.
+</translation>
+    </message>
+    <message>
+        <source>マウスで音楽を作ります。SONG がなければメインメニューから始まり、
+SONG (Orvane の曲ファイル .ovs) があれば、その曲を読み込んだ
+プレイヤーを開き、すぐに再生できます。</source>
+        <translation>Makes music with the mouse. Without SONG it starts on the main menu;
+with SONG, an Orvane song file (.ovs), it opens the Player with that song
+loaded, ready to play.</translation>
+    </message>
+    <message>
+        <source>このヘルプを表示して終わります。</source>
+        <translation>Show this help and end.</translation>
+    </message>
+    <message>
+        <source>バージョンを表示して終わります。</source>
+        <translation>Show the version and end.</translation>
+    </message>
+    <message>
+        <source>プレイヤーで開く Orvane の曲ファイル (.ovs)。</source>
+        <translation>An Orvane song file (.ovs) to open in the Player.</translation>
+    </message>
+    <message>
+        <source>曲は一度に一つしか開けません</source>
+        <translation>one song at a time</translation>
+    </message>
+    <message>
+        <source>曲のファイル名が空です</source>
+        <translation>the song&apos;s name is empty</translation>
+    </message>
+</context>
+<context>
     <name>Composer</name>
     <message>
         <source>ファイルを名前を付けて保存する</source>
@@ -100,6 +143,10 @@ Program numbers are shown in place of the missing names.</translation>
         <source>ファイルを開く</source>
         <translation>Open Song</translation>
     </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>SongExport</name>
@@ -130,6 +177,18 @@ Program numbers are shown in place of the missing names.</translation>
     <message>
         <source>ファイルを保存できませんでした: </source>
         <translation>Could not save the file: </translation>
+    </message>
+    <message>
+        <source>フォルダです</source>
+        <translation>It is a folder</translation>
+    </message>
+    <message>
+        <source>SoundFontが見つからないため、WAVファイルに書き出せません。</source>
+        <translation>Could not write the WAV file: no General MIDI SoundFont was found.</translation>
+    </message>
+    <message>
+        <source>設定ファイル (orvane.ini) の [SYNTH] の SOUNDFONT に、General MIDI の SoundFont を指定してください。</source>
+        <translation>Name one with SOUNDFONT in the [SYNTH] group of the settings file (orvane.ini).</translation>
     </message>
 </context>
 <context>

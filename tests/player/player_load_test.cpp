@@ -55,9 +55,14 @@ TEST_F(PlayerLoad, AFileThatCannotBeReadKeepsTheOldSong) {
     ASSERT_TRUE(player.LoadSong(GoldenSongPath()));
     const QImage before = player.picture().image().copy();
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ovs"));
-    const std::string cases[] = {dir.filePath("missing.ovs").toStdString(),
-                                 dir.filePath("folder.ovs").toStdString()};
-    for (const auto& path : cases) {
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.filePath("missing.ovs").toStdString(), {}},
+        {dir.filePath("folder.ovs").toStdString(), {}},
+        // A device (as a named pipe, which the reader's tests try) is refused
+        // before any read: the reads of some never end.
+        {"/dev/null", "通常のファイルではありません"},
+    };
+    for (const auto& [path, reason] : cases) {
         dialogs.asked.clear();
         dialogs.fileAnswers = {path};
         player.OpenClicked();
@@ -66,6 +71,9 @@ TEST_F(PlayerLoad, AFileThatCannotBeReadKeepsTheOldSong) {
         const std::string start = "ファイルを読み込めませんでした\r\n" + path + "\r\n";
         EXPECT_EQ(messages[0].rfind(start, 0), 0u) << messages[0];
         EXPECT_GT(messages[0].size(), start.size()) << "no reason given";
+        if (!reason.empty()) {
+            EXPECT_EQ(messages[0], start + reason);
+        }
         EXPECT_EQ(player.SongPath, GoldenSongPath());
         EXPECT_EQ(player.events.EventCount, 9);
         EXPECT_EQ(player.picture().image(), before);

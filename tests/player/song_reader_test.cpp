@@ -1,10 +1,20 @@
 #include "player/song_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QTemporaryDir>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <future>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -241,6 +251,56 @@ TEST(SongReader, ALineLongerThanAnySongLineIsLeftOut) {
     EXPECT_TRUE(r.rejected.listed().empty());
     EXPECT_EQ(r.rejected.beyondTable().count, 1);
     EXPECT_EQ(r.rejected.back(), (RejectedLine{EventTable::kCapacity + 1, LineFault::TableFull}));
+}
+
+// A reader that waited for a named pipe's writer, or read a device without
+// end, would hang the window that asked. Only a regular file is read; a name
+// is taken byte for byte, whether or not it is valid UTF-8.
+TEST(SongReader, ReadsOnlyARegularFileAndRefusesTheRestAtOnce) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string pipe = folder + "/pipe.ovs", socketPath = folder + "/socket.ovs";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string bytesName = folder + "/\xff\xfe take.ovs";
+    const int fd = ::open(bytesName.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "0000.50\tOFF\t1\t60\r\n", 18), 18);
+    ::close(fd);
+
+    const struct {
+        std::string path;
+        bool notRegular;
+        std::string failure;
+    } refused[] = {
+        {pipe, true, "it is a named pipe, not a regular file"},
+        {"/dev/null", true, "it is a character device, not a regular file"},
+        {socketPath, true, "it is a socket, not a regular file"},
+        {folder, false, "Is a directory"},
+        {folder + "/missing.ovs", false, "No such file or directory"},
+    };
+    for (const auto& c : refused) {
+        auto reading = std::async(std::launch::async, [&] { return ReadSongFile(c.path, "."); });
+        if (reading.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+            ADD_FAILURE() << c.path << " is still being opened";
+            // A writer lets a reader that waits for one go on.
+            ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        const SongReadResult r = reading.get();
+        EXPECT_FALSE(r.read) << c.path;
+        EXPECT_EQ(r.notRegularFile, c.notRegular) << c.path;
+        EXPECT_EQ(r.failure, c.failure) << c.path;
+        EXPECT_EQ(r.events.EventCount, 0) << c.path;
+    }
+    ::close(sock);
+
+    const SongReadResult r = ReadSongFile(bytesName, ".");
+    ASSERT_TRUE(r.read) << r.failure;
+    EXPECT_EQ(r.events.EventCount, 1);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <filesystem>
 
 #include "platform/version.h"
 
@@ -13,25 +14,35 @@ namespace {
 
 using Action = StartRequest::Action;
 
-StartRequest Read(QStringList arguments) {
-    arguments.prepend("/usr/bin/orvane");
+using Arguments = std::vector<std::string>;
+
+StartRequest Read(Arguments arguments) {
+    arguments.insert(arguments.begin(), "/usr/bin/orvane");
     return ReadCommandLine(arguments);
+}
+
+std::string InCurrentFolder(const std::string& name) {
+    return std::filesystem::current_path().string() + "/" + name;
 }
 
 TEST(CommandLine, ChoosesWhatToStart) {
     struct Case {
-        QStringList arguments;
+        Arguments arguments;
         Action action;
-        QString songPath;
+        std::string songPath;
     } cases[] = {
         {{}, Action::Menu, {}},
         {{"/songs/take.ovs"}, Action::Song, "/songs/take.ovs"},
         // A relative name is taken from the current folder, as the Open
         // dialog would give it.
-        {{"take.ovs"}, Action::Song, QDir::current().absoluteFilePath("take.ovs")},
+        {{"take.ovs"}, Action::Song, InCurrentFolder("take.ovs")},
         // A file that does not exist is still the Player's to report.
         {{"/nowhere/missing.ovs"}, Action::Song, "/nowhere/missing.ovs"},
-        {{"--", "-odd.ovs"}, Action::Song, QDir::current().absoluteFilePath("-odd.ovs")},
+        {{"--", "-odd.ovs"}, Action::Song, InCurrentFolder("-odd.ovs")},
+        {{"-", "--"}, Action::Song, InCurrentFolder("-")},
+        // A name that is not valid UTF-8 keeps its bytes.
+        {{"/songs/\xff\xfe take.ovs"}, Action::Song, "/songs/\xff\xfe take.ovs"},
+        {{"\xe6\x9b\xb2\xff.ovs"}, Action::Song, InCurrentFolder("\xe6\x9b\xb2\xff.ovs")},
         {{"-h"}, Action::PrintHelp, {}},
         {{"--help"}, Action::PrintHelp, {}},
         {{"-v"}, Action::PrintVersion, {}},
@@ -46,15 +57,37 @@ TEST(CommandLine, ChoosesWhatToStart) {
     };
     for (const Case& c : cases) {
         const StartRequest request = Read(c.arguments);
-        const QString line = c.arguments.join(' ');
-        EXPECT_EQ(request.action, c.action) << line.toStdString();
-        EXPECT_EQ(request.songPath, c.songPath) << line.toStdString();
+        std::string line;
+        for (const std::string& arg : c.arguments) line += arg + " ";
+        EXPECT_EQ(request.action, c.action) << line;
+        EXPECT_EQ(request.songPath, c.songPath) << line;
+    }
+}
+
+// The line can be read before Qt's application object exists: Qt's own
+// options, with their values, are left to it, and only they.
+TEST(CommandLine, QtsOwnOptionsAreLeftToQt) {
+    struct Case {
+        Arguments arguments, kept;
+    } cases[] = {
+        {{"-platform", "xcb", "take.ovs"}, {"take.ovs"}},
+        {{"--platform", "xcb", "-reverse", "-style=fusion", "--bogus"}, {"--bogus"}},
+        {{"-display", ":1", "-geometry", "10x10", "-name", "n", "-title", "t"}, {}},
+        {{"-stylesheet", "a.qss", "-qmljsdebugger=port:1", "-widgetcount", "-h"}, {"-h"}},
+        {{"-platform=xcb", "-x", "-platformtheme"}, {"-platform=xcb", "-x"}},
+        {{"take.ovs", "-v"}, {"take.ovs", "-v"}},
+    };
+    for (const Case& c : cases) {
+        Arguments arguments = c.arguments, kept = c.kept;
+        arguments.insert(arguments.begin(), "orvane");
+        kept.insert(kept.begin(), "orvane");
+        EXPECT_EQ(WithoutQtOptions(arguments), kept) << testing::PrintToString(c.arguments);
     }
 }
 
 TEST(CommandLine, HelpNamesTheProgramItsOptionsAndTheSong) {
     const QString help = Read({"--help"}).text;
-    EXPECT_TRUE(help.startsWith("Usage: orvane [options] [SONG]\n")) << help.toStdString();
+    EXPECT_TRUE(help.startsWith("使い方: orvane [オプション] [SONG]\n")) << help.toStdString();
     for (const char* word : {"-h, --help", "-v, --version", "SONG", ".ovs"}) {
         EXPECT_TRUE(help.contains(word)) << word;
     }
@@ -76,8 +109,46 @@ TEST(CommandLine, AWrongLineSaysWhyAndPointsToHelp) {
     const QString unknown = Read({"--bogus"}).text;
     EXPECT_TRUE(unknown.startsWith("orvane: ")) << unknown.toStdString();
     EXPECT_TRUE(unknown.contains("bogus")) << unknown.toStdString();
-    EXPECT_TRUE(unknown.endsWith("Try 'orvane --help'.\n")) << unknown.toStdString();
-    EXPECT_TRUE(Read({"a.ovs", "b.ovs"}).text.contains("one song"));
+    EXPECT_TRUE(unknown.endsWith("使い方は 'orvane --help' で確かめてください。\n"))
+        << unknown.toStdString();
+    EXPECT_TRUE(Read({"a.ovs", "b.ovs"}).text.contains("曲は一度に一つしか開けません"));
+}
+
+// The program itself, where no display is to be found: a wrong line is
+// answered as with one, and so are help and version, in the desktop's
+// language.
+TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
+    const struct {
+        QStringList arguments;
+        const char* lang;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--bogus"}, "C.UTF-8", StartRequest::kWrongCommandLine, "bogus"},
+        {{"-platform", "xcb", "a.ovs", "b.ovs"},
+         "C.UTF-8",
+         StartRequest::kWrongCommandLine,
+         "曲は一度に一つしか開けません"},
+        {{"--bogus"}, "en_GB.UTF-8", StartRequest::kWrongCommandLine, "Try 'orvane --help'."},
+        {{"--help"}, "C.UTF-8", 0, "使い方: orvane [オプション] [SONG]"},
+        {{"--help"}, "en_GB.UTF-8", 0, "Usage: orvane [options] [SONG]"},
+        {{"-style", "fusion", "--version"}, "C.UTF-8", 0, "Orvane Beta Version Build"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString() + " " + c.lang);
+        QProcess program;
+        QProcessEnvironment env;
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env.insert("LANG", c.lang);
+        program.setProcessEnvironment(env);
+        program.start(ORVANE_PROGRAM, c.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.status);
+        const QString said =
+            c.status == 0 ? program.readAllStandardOutput() : program.readAllStandardError();
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+    }
 }
 
 }  // namespace

@@ -2,13 +2,30 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+
+// The umask is the whole process's: a render thread that changed it, even for
+// a moment, would change the mode of files the other threads make. Every call
+// in this program comes through here and is counted.
+namespace {
+std::atomic<int> umaskCalls{0};
+}
+extern "C" mode_t umask(mode_t mask) {
+    ++umaskCalls;
+    return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
 
 namespace orvane {
 namespace {
+
+using Hiding = ReplacingFile::Hiding;
+constexpr Hiding kHidings[] = {Hiding::Unnamed, Hiding::TemporaryName};
 
 class ReplacingFileTest : public testing::Test {
   protected:
@@ -30,32 +47,48 @@ class ReplacingFileTest : public testing::Test {
 };
 
 TEST_F(ReplacingFileTest, TheNameShowsOnlyTheCompleteFile) {
-    const std::string out = path("song.mid");
-    writeOld(out);
-    {
-        ReplacingFile file(out);
-        ASSERT_TRUE(file.ok()) << file.error();
-        ASSERT_TRUE(file.write("new "));
-        EXPECT_EQ(read(out), "old");  // while it is being written
-        ASSERT_TRUE(file.write("bytes"));
-        ASSERT_TRUE(file.commit()) << file.error();
+    for (const Hiding hiding : kHidings) {
+        const std::string out = path("song.mid");
+        writeOld(out);
+        {
+            ReplacingFile file(out, hiding);
+            ASSERT_TRUE(file.ok()) << file.error();
+            ASSERT_TRUE(file.write("new "));
+            EXPECT_EQ(read(out), "old");  // while it is being written
+            ASSERT_TRUE(file.write("bytes"));
+            ASSERT_TRUE(file.commit()) << file.error();
+        }
+        EXPECT_EQ(read(out), "new bytes");
+        EXPECT_EQ(files(), QStringList{"song.mid"});
     }
-    EXPECT_EQ(read(out), "new bytes");
-    EXPECT_EQ(files(), QStringList{"song.mid"});
 }
 
 TEST_F(ReplacingFileTest, WithoutCommitNothingIsLeftAndAnOlderFileStays) {
     const std::string kept = path("kept.mid");
     writeOld(kept);
-    for (const std::string& out : {kept, path("new.mid")}) {
-        ReplacingFile file(out);
-        ASSERT_TRUE(file.write("half"));
-        file.fail("the render failed");
-        EXPECT_FALSE(file.commit());
-        EXPECT_EQ(file.error(), "the render failed");
+    for (const Hiding hiding : kHidings) {
+        for (const std::string& out : {kept, path("new.mid")}) {
+            ReplacingFile file(out, hiding);
+            ASSERT_TRUE(file.write("half"));
+            file.fail("the render failed");
+            EXPECT_FALSE(file.commit());
+            EXPECT_EQ(file.error(), "the render failed");
+        }
     }
     EXPECT_EQ(read(kept), "old");
     EXPECT_EQ(files(), QStringList{"kept.mid"});
+}
+
+// Unnamed until committed: a program killed while it writes (the file is
+// then never discarded) leaves nothing in the folder.
+TEST_F(ReplacingFileTest, TheFileHasNoNameInTheFolderUntilItIsComplete) {
+    const std::string out = path("song.wav");
+    ReplacingFile file(out);
+    ASSERT_TRUE(file.write("audio")) << file.error();
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(files(), QStringList{"song.wav"});
+    EXPECT_EQ(read(out), "audio");
 }
 
 TEST_F(ReplacingFileTest, AFileThatCannotBeMadeSaysWhy) {
@@ -70,25 +103,32 @@ TEST_F(ReplacingFileTest, AFileThatCannotBeMadeSaysWhy) {
         EXPECT_FALSE(file.write("x")) << out;
         EXPECT_FALSE(file.commit()) << out;
         EXPECT_EQ(file.error(), why) << out;
+        EXPECT_EQ(file.nameIsAFolder(), out == path("folder")) << out;
     }
     EXPECT_TRUE(files().isEmpty());
 }
 
 TEST_F(ReplacingFileTest, AReplacedFileKeepsItsPermissionsANewOneFollowsTheUmask) {
-    const std::string kept = path("kept.wav");
-    writeOld(kept);
-    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
-    const mode_t mask = umask(022);
-    for (const std::string& out : {kept, path("new.wav")}) {
-        ReplacingFile file(out);
-        ASSERT_TRUE(file.write("x") && file.commit()) << file.error();
+    const mode_t mask = umask(027);
+    for (const Hiding hiding : kHidings) {
+        SCOPED_TRACE(static_cast<int>(hiding));
+        const std::string kept = path("kept.wav"), made = path("new.wav");
+        QFile::remove(QString::fromStdString(made));
+        writeOld(kept);
+        ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+        const int callsBefore = umaskCalls;
+        for (const std::string& out : {kept, made}) {
+            ReplacingFile file(out, hiding);
+            ASSERT_TRUE(file.write("x") && file.commit()) << file.error();
+        }
+        EXPECT_EQ(umaskCalls, callsBefore) << "the umask was changed, if only for a moment";
+        struct stat st {};
+        ASSERT_EQ(stat(kept.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0604u);
+        ASSERT_EQ(stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
     }
     umask(mask);
-    struct stat st {};
-    ASSERT_EQ(stat(kept.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    ASSERT_EQ(stat(path("new.wav").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 }  // namespace

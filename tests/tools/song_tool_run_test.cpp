@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +24,10 @@ struct ToolRun {
 };
 
 // Runs orvane-song with the C locale (a full stop as decimal point). With a
-// limit, the program may write files of at most that many bytes.
-ToolRun runTool(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+// limit, the program may write files of at most that many bytes. A run that
+// has not ended after `waitMs` is killed and counts as crashed.
+ToolRun runTool(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+                int waitMs = 120000) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C");
@@ -35,7 +39,10 @@ ToolRun runTool(const QStringList& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
     });
     process.start(ORVANE_SONG_TOOL, args);
     ToolRun run;
-    if (!process.waitForFinished(120000)) return run;
+    if (!process.waitForFinished(waitMs)) {
+        run.crashed = true;
+        return run;
+    }
     run.crashed = process.exitStatus() != QProcess::NormalExit;
     run.code = process.exitCode();
     run.out = process.readAllStandardOutput().toStdString();
@@ -167,6 +174,29 @@ TEST_F(SongToolRun, ASongThatCannotBeReadSaysWhy) {
     EXPECT_TRUE(files().isEmpty());
 }
 
+// A named pipe (a writer may never come) and a device (/dev/zero never
+// ends) are refused at once, by what they are.
+TEST_F(SongToolRun, ASpecialFileIsRefusedWithoutWaiting) {
+    const QString pipe = path("pipe.ovs");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const std::pair<QString, const char*> cases[] = {
+        {pipe, "it is a named pipe, not a regular file"},
+        {"/dev/zero", "it is a character device, not a regular file"},
+    };
+    for (const auto& [song, why] : cases) {
+        for (const QString command : {"info", "midi", "wav"}) {
+            SCOPED_TRACE((command + " " + song).toStdString());
+            QStringList args{command, song};
+            if (command != "info") args << path("out." + command);
+            const ToolRun r = runTool(args, RLIM_INFINITY, 30000);
+            ASSERT_FALSE(r.crashed) << "it did not end";
+            EXPECT_EQ(r.code, kExitUnreadable);
+            EXPECT_EQ(contains(r.err, "cannot read " + song.toStdString() + ": " + why), "");
+        }
+    }
+    EXPECT_TRUE(files().isEmpty()) << "no output written";
+}
+
 // An export that fails on the way, here at a file size limit, leaves nothing
 // under its name: an older file of that name stays as it was, and no
 // temporary file is left behind.
@@ -205,6 +235,45 @@ TEST_F(SongToolRun, AFailedExportLeavesNoHalfFile) {
         EXPECT_EQ(files(), expected);
         QFile::remove(out);
     }
+}
+
+// Whether the process has a file open in `folder` other than `except`.
+bool HasFileOpenIn(qint64 pid, const QString& folder, const QString& except) {
+    const QString fds = QString("/proc/%1/fd").arg(pid);
+    for (const QString& fd :
+         QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const QByteArray link = (fds + "/" + fd).toLocal8Bit();
+        const ssize_t n = readlink(link.constData(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        const QString opened = QString::fromLocal8Bit(target, n);
+        if (opened.startsWith(folder + "/") && opened != except) return true;
+    }
+    return false;
+}
+
+// A render killed on the way, which nothing can clean up after, leaves no
+// file: nothing under the name and nothing hidden beside it.
+TEST_F(SongToolRun, AKilledRenderLeavesNoFile) {
+    const QString song = write("long.ovs",
+                               "0000.00\tON\t1\t81\t60\t127\r\n"
+                               "3000.00\tOFF\t1\t60\r\n");
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    tool.setProcessEnvironment(env);
+    tool.start(ORVANE_SONG_TOOL, {"wav", song, path("out.wav")});
+    ASSERT_TRUE(tool.waitForStarted());
+    // Killed once the output is open: the render is then under way.
+    bool writing = false;
+    for (int i = 0; i < 12000 && !writing && tool.state() == QProcess::Running; ++i) {
+        writing = HasFileOpenIn(tool.processId(), dir.path(), song);
+        if (!writing) usleep(5000);
+    }
+    ASSERT_TRUE(writing) << "the render did not start";
+    kill(static_cast<pid_t>(tool.processId()), SIGKILL);
+    ASSERT_TRUE(tool.waitForFinished());
+    EXPECT_EQ(files().join(" ").toStdString(), "long.ovs");
 }
 
 struct Audio {

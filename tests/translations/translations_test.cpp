@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/frm_option.h"
 #include "dialogs/frm_how_to.h"
+#include "dialogs/frm_option.h"
+#include "shell/command_line.h"
 #include "shell/frm_update_check.h"
 #include "tests/composer/composer_rig.h"
 
@@ -60,9 +61,12 @@ TEST(ProgramLanguage, FollowsTheDesktopAsQtReadsIt) {
         {{{"LC_ALL", "C"}, {"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, kSource},
         {{{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, kJapanese},
         {{{"LC_MESSAGES", "POSIX"}, {"LANG", "ja_JP.UTF-8"}}, kSource},
-        // LANGUAGE's list comes first, but is ignored under C, as gettext does.
+        // LANGUAGE's list comes first, and in it the first language the
+        // program speaks; it is ignored under C, as gettext does.
         {{{"LANGUAGE", "ja:en"}, {"LANG", "en_GB.UTF-8"}}, kJapanese},
-        {{{"LANGUAGE", "de:ja"}, {"LANG", "ja_JP.UTF-8"}}, kEnglish},
+        {{{"LANGUAGE", "fr:ja"}, {"LANG", "fr_FR.UTF-8"}}, kJapanese},
+        {{{"LANGUAGE", "de:en_GB:ja"}, {"LANG", "ja_JP.UTF-8"}}, kEnglish},
+        {{{"LANGUAGE", "fr:de"}, {"LANG", "ja_JP.UTF-8"}}, kEnglish},
         {{{"LANGUAGE", "en_GB"}, {"LANG", "C.UTF-8"}}, kSource},
     };
     for (const LanguageCase& c : cases) {
@@ -76,6 +80,9 @@ TEST(ProgramLanguage, FollowsTheDesktopAsQtReadsIt) {
 TEST(ProgramLanguage, ChoosesFromTheMessagesLocaleAndTheLanguageList) {
     EXPECT_EQ(ChooseProgramLanguage("ja_JP.UTF-8", {"ja-JP", "ja"}), ProgramLanguage::Japanese);
     EXPECT_EQ(ChooseProgramLanguage("pt_BR.UTF-8", {"pt-BR", "pt"}), ProgramLanguage::English);
+    EXPECT_EQ(ChooseProgramLanguage("fr_FR.UTF-8", {"fr", "fr-FR", "ja", "ja-JP"}),
+              ProgramLanguage::Japanese);
+    EXPECT_EQ(ChooseProgramLanguage("fr_FR.UTF-8", {"fr", "en", "ja"}), ProgramLanguage::English);
     EXPECT_EQ(ChooseProgramLanguage("C.utf8", {"en-US"}), ProgramLanguage::Source);
     EXPECT_EQ(ChooseProgramLanguage("en_US.UTF-8", {"C"}), ProgramLanguage::Source);
     EXPECT_EQ(ChooseProgramLanguage("en_US.UTF-8", {}), ProgramLanguage::Source);
@@ -163,6 +170,14 @@ TEST_F(EnglishTexts, TheOptionDialogsTextsFitTheirPlaces) {
             ASSERT_FALSE(inked(x, y)) << "text at " << x << ", " << y;
         }
     }
+}
+
+TEST_F(EnglishTexts, TheCommandLinesHelpAndErrors) {
+    const QString help = ReadCommandLine({"orvane", "--help"}).text;
+    EXPECT_TRUE(help.startsWith("Usage: orvane [options] [SONG]\n")) << help.toStdString();
+    EXPECT_TRUE(help.contains("Show this help and end.")) << help.toStdString();
+    EXPECT_EQ(ReadCommandLine({"orvane", "a.ovs", "b.ovs"}).text,
+              "orvane: one song at a time\nTry 'orvane --help'.\n");
 }
 
 TEST_F(EnglishTexts, TheUpdateChecksTextsFitItsLabel) {
