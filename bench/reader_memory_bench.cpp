@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 namespace {
 

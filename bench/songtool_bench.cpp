@@ -29,7 +29,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/number_text.h"
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 #include "settings/ini_settings_store.h"
 #include "song/replacing_file.h"
 #include "song/smf_export.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "composer/song_file.h"
-#include "player/song_reader.h"
+#include "song/song_file.h"
+#include "song/song_reader.h"
 #include "settings/settings_values.h"
 
 namespace orvane {

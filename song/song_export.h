@@ -7,7 +7,7 @@
 
 #include "midi/builtin_synth.h"
 #include "platform/dialogs.h"
-#include "player/event_table.h"
+#include "song/event_table.h"
 #include "song/replacing_file.h"
 #include "song/song_render.h"
 

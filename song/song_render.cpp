@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "player/sounding_notes.h"
+#include "song/sounding_notes.h"
 #include "song/song_events.h"
 
 namespace orvane {

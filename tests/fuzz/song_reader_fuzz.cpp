@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 #include "song/smf_export.h"
 #include "song/song_summary.h"
 

@@ -12,7 +12,7 @@
 #include <QtTest/QTest>
 
 #include "platform/app_services.h"
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 #include "song/song_export.h"
 #include "tests/player/player_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/number_text.h"
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 namespace orvane {
 namespace {

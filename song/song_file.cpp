@@ -1,4 +1,4 @@
-#include "composer/song_file.h"
+#include "song/song_file.h"
 
 #include <QSaveFile>
 #include <QString>

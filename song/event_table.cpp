@@ -1,4 +1,4 @@
-#include "player/event_table.h"
+#include "song/event_table.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 #include <QFile>
 #include <array>

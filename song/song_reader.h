@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/event_table.h"
+#include "song/event_table.h"
 
 namespace orvane {
 

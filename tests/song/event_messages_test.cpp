@@ -3,8 +3,8 @@
 #include <ostream>
 #include <vector>
 
-#include "player/event_table.h"
-#include "player/sounding_notes.h"
+#include "song/event_table.h"
+#include "song/sounding_notes.h"
 
 namespace orvane {
 namespace {
