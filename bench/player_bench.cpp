@@ -17,6 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "composer/take.h"
+#include "song/song_file.h"
 #include "midi/capture_midi.h"
 #include "midi/midi_control.h"
 #include "platform/app_services.h"

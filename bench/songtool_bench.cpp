@@ -24,6 +24,7 @@
 #include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "composer/take.h"
+#include "song/song_file.h"
 #include "midi/builtin_synth.h"
 #include "midi/capture_midi.h"
 #include "platform/clock.h"

@@ -1,20 +1,27 @@
 #include "song/song_file.h"
 
-#include <QSaveFile>
-#include <QString>
+#include "song/replacing_file.h"
 
 namespace orvane {
 
+std::string SongOnLine(const std::string& time, int channel, int program, int note, int velocity) {
+    return time + "\tON\t" + std::to_string(channel) + '\t' + std::to_string(program) + '\t' +
+           std::to_string(note) + '\t' + std::to_string(velocity);
+}
+
+std::string SongOffLine(const std::string& time, int channel, int note) {
+    return time + "\tOFF\t" + std::to_string(channel) + '\t' + std::to_string(note);
+}
+
 std::string WriteSongFile(const std::string& path, std::span<const std::string> lines) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
+    ReplacingFile file(path);
     for (const std::string& line : lines) {
-        file.write(line.data(), static_cast<qint64>(line.size()));
-        file.write("\r\n", 2);
+        // A failed write is remembered by the file and makes the commit fail.
+        file.write(line);
+        file.write("\r\n");
     }
-    // A write error is remembered by the file and makes the commit fail.
-    if (!file.commit()) return file.errorString().toStdString();
-    return {};
+    file.commit();
+    return file.error();
 }
 
 }  // namespace orvane
