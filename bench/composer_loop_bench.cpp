@@ -22,7 +22,7 @@
 #include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "composer/screen_input.h"
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"
 

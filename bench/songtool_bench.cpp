@@ -26,7 +26,7 @@
 #include "composer/take.h"
 #include "song/song_file.h"
 #include "midi/builtin_synth.h"
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/number_text.h"

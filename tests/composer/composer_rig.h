@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "composer/composer.h"
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "midi/short_message.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/recording_dialogs.h"

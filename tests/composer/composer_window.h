@@ -4,9 +4,9 @@
 
 #include <QPointer>
 
-#include "composer/frm_main.h"
-#include "midi/capture_midi.h"
-#include "platform/app_services.h"
+#include "composer/ui/frm_main.h"
+#include "tests/support/capture_midi.h"
+#include "dialogs/app_services.h"
 #include "platform/qt_event_pump.h"
 #include "tests/support/memory_settings.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "composer/frm_main.h"
+#include "composer/ui/frm_main.h"
 #include "composer/harmony.h"
 #include "midi/short_message.h"
 #include "tests/composer/composer_window.h"

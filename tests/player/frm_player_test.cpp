@@ -1,4 +1,4 @@
-#include "player/frm_player.h"
+#include "player/ui/frm_player.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "platform/app_services.h"
+#include "dialogs/app_services.h"
 #include "song/song_reader.h"
 #include "song/song_export.h"
 #include "tests/player/player_fixture.h"

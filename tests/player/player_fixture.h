@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "midi/short_message.h"
 #include "player/player.h"
 #include "tests/support/memory_settings.h"

@@ -14,7 +14,7 @@
 
 #include "dialogs/frm_option.h"
 #include "dialogs/frm_how_to.h"
-#include "shell/frm_update_check.h"
+#include "shell/ui/frm_update_check.h"
 #include "tests/composer/composer_rig.h"
 
 namespace orvane {
