@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "composer/ui/frm_main.h"
-#include "tests/support/capture_midi.h"
+#include "tests/support/capture_rig.h"
 #include "dialogs/app_services.h"
 #include "platform/qt_event_pump.h"
 #include "tests/support/memory_settings.h"
@@ -14,7 +14,7 @@ namespace orvane::test {
 
 // A real Composer window on the offscreen platform, with the real clock and
 // event pump and a capturing MIDI output.
-class ComposerWindowTest : public testing::Test {
+class ComposerWindowTest : public testing::Test, public CaptureRig<SteadyClock> {
   protected:
     QPointer<frmMain> openWindow() {
         QPointer<frmMain> w = new frmMain(app);
@@ -23,11 +23,7 @@ class ComposerWindowTest : public testing::Test {
         return w;
     }
 
-    MemorySettings settings;
-    SteadyClock clock;
     QtEventPump pump;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
     AppServices app{settings, control, clock, pump};
 };
 

@@ -9,6 +9,7 @@
 #include "platform/maker.h"
 #include "platform/version.h"
 #include "tests/shell/shell_fakes.h"
+#include "tests/support/colours.h"
 #include "tests/support/scripted_pump.h"
 #include "tests/support/virtual_clock.h"
 
@@ -72,8 +73,7 @@ QImage TestIcon() {
 }
 
 Rgb At(const QImage& image, int x, int y) {
-    const QRgb p = image.pixel(x, y);
-    return {qRed(p), qGreen(p), qBlue(p)};
+    return test::PixelAt(image, x, y);
 }
 
 class MenuFixture : public testing::Test {

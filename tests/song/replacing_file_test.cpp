@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/support/files.h"
+
 namespace orvane {
 namespace {
 
@@ -16,10 +18,7 @@ class ReplacingFileTest : public testing::Test {
     QStringList files() const {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-    static std::string read(const std::string& p) {
-        QFile f(QString::fromStdString(p));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(missing)";
-    }
+    static std::string read(const std::string& p) { return test::ReadFile(p, "(missing)"); }
     void writeOld(const std::string& p) {
         QFile f(QString::fromStdString(p));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
