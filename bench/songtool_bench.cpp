@@ -352,10 +352,10 @@ int main(int argc, char** argv) {
                              kPatternNames[static_cast<size_t>(pattern)].c_str());
                 return 1;
             }
-            const SongReadResult take = ReadSongFile(path, ".");
-            if (!take.read || take.events.EventCount == 0 || !take.rejected.empty()) {
+            const Result<SongReadResult> take = ReadSongFile(path, ".");
+            if (!take || take->events.EventCount == 0 || !take->rejected.empty()) {
                 std::fprintf(stderr, "the recorded take does not read back: %s\n",
-                             take.failure.c_str());
+                             take.message().c_str());
                 return 1;
             }
             const Speed s = measure(take.events, synth, dir);
@@ -374,13 +374,14 @@ int main(int argc, char** argv) {
     }
 
     const bool isFile = what.ends_with(".ovs");
-    const SongReadResult song =
+    const Result<SongReadResult> read =
         isFile ? ReadSongFile(what, UserDecimalPoint())
                : ReadSongText(busySong(what.empty() ? 120 : std::atof(what.c_str())), ".");
-    if (!song.read || song.events.EventCount == 0) {
-        std::fprintf(stderr, "no song: %s\n", song.failure.c_str());
+    if (!read || read->events.EventCount == 0) {
+        std::fprintf(stderr, "no song: %s\n", read.message().c_str());
         return 1;
     }
+    const SongReadResult& song = *read;
     printRow(isFile ? "file" : "busy", audioSecondsOf(song.events, synth),
              measure(song.events, synth, dir), measureVoiceCut(song.events));
 

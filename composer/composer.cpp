@@ -234,9 +234,9 @@ void Composer::SaveTake() {
 
 bool Composer::writeTake(const std::string& path) {
     if (SongFormatOf(path) == SongFormat::SongFile) {
-        const std::string error = WriteSongFile(path, take.lines());
-        if (error.empty()) return true;
-        services_.dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + error,
+        const Status written = WriteSongFile(path, take.lines());
+        if (written) return true;
+        services_.dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + written.message(),
                                      MessageButtons::Ok, MessageIcon::Critical, {});
         return false;
     }

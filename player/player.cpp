@@ -25,12 +25,12 @@ void Player::OpenClicked() {
 }
 
 bool Player::LoadSong(const std::string& path) {
-    SongReadResult song = ReadSongFile(path, services_.decimalPoint);
-    if (!song.read) {
-        services_.dialogs.message(UnreadableSongMessage(path, song.failure));
+    Result<SongReadResult> song = ReadSongFile(path, services_.decimalPoint);
+    if (!song) {
+        services_.dialogs.message(UnreadableSongMessage(path, song.message()));
         return false;
     }
-    events = std::move(song.events);
+    events = std::move(song->events);
     SongPath = path;
     DrawPlayerDisplay();
     if (!song.rejected.empty()) services_.dialogs.message(LeftOutLinesMessage(song.rejected));

@@ -1,5 +1,7 @@
 #include "song/event_table.h"
 
+#include <cassert>
+
 namespace orvane {
 namespace {
 
@@ -22,6 +24,7 @@ void add(EventMessages& out, int kind, int channel, int data1, int data2) {
 
 void EventTable::append(float time, std::string kind, int channel, int program, int note,
                         int velocity) {
+    assert(!full());
     EventTime.push_back(time);
     EventKind.push_back(std::move(kind));
     EventChannel.push_back(channel);

@@ -42,11 +42,10 @@ std::string SongTitleOf(std::string_view path) {
     return std::filesystem::path(path).stem().string();
 }
 
-std::string WriteSmfFile(const EventTable& events, std::string_view title,
-                         const std::string& path) {
+Status WriteSmfFile(const EventTable& events, std::string_view title, const std::string& path) {
     ReplacingFile file(path);
-    if (!file.write(SongToSmf(events, title)) || !file.commit()) return file.error();
-    return {};
+    file.write(SongToSmf(events, title));
+    return file.commit();
 }
 
 bool FitsInWav(const RenderPlan& plan) {
@@ -63,7 +62,7 @@ bool WriteWavFile(const EventTable& events, const RenderPlan& plan, BuiltinSynth
         [&](std::int64_t done, std::int64_t total) {
             if (check) going = check(done, total);
         });
-    return rendered && going && wav.close() && file.commit();
+    return rendered && going && wav.close() && file.commit().ok();
 }
 
 ExportResult ExportWav(const EventTable& events, const std::string& path,
@@ -83,9 +82,9 @@ ExportResult ExportWav(const EventTable& events, const std::string& path,
 }
 
 ExportResult ExportSmf(const EventTable& events, const std::string& path, std::string_view title) {
-    const std::string error = WriteSmfFile(events, title, path);
-    if (error.empty()) return {};
-    return {ExportOutcome::Unwritable, error};
+    const Status written = WriteSmfFile(events, title, path);
+    if (written) return {};
+    return {ExportOutcome::Unwritable, written.message()};
 }
 
 ExportResult ExportSong(const EventTable& events, const std::string& path, std::string_view title,

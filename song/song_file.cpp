@@ -13,15 +13,14 @@ std::string SongOffLine(const std::string& time, int channel, int note) {
     return time + "\tOFF\t" + std::to_string(channel) + '\t' + std::to_string(note);
 }
 
-std::string WriteSongFile(const std::string& path, std::span<const std::string> lines) {
+Status WriteSongFile(const std::string& path, std::span<const std::string> lines) {
     ReplacingFile file(path);
     for (const std::string& line : lines) {
         // A failed write is remembered by the file and makes the commit fail.
         file.write(line);
         file.write("\r\n");
     }
-    file.commit();
-    return file.error();
+    return file.commit();
 }
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -143,17 +144,17 @@ std::int64_t LeftOutLines::size() const {
 }
 
 RejectedLine LeftOutLines::front() const {
+    assert(!empty());
     return !listed_.empty() ? listed_.front() : beyondTable_.first;
 }
 
 RejectedLine LeftOutLines::back() const {
+    assert(!empty());
     if (beyondTable_.count > 0) return beyondTable_.last;
     return unlisted_.count > 0 ? unlisted_.last : listed_.back();
 }
 
-SongReader::SongReader(std::string decimalPoint) : decimalPoint_(std::move(decimalPoint)) {
-    result_.read = true;
-}
+SongReader::SongReader(std::string decimalPoint) : decimalPoint_(std::move(decimalPoint)) {}
 
 void SongReader::reject(LineFault fault) {
     result_.rejected.add({lineNumber_, fault});
@@ -231,22 +232,14 @@ SongReadResult ReadSongText(std::string_view text, std::string_view decimalPoint
     return std::move(reader.result());
 }
 
-SongReadResult ReadSongFile(const std::string& path, std::string_view decimalPoint) {
+Result<SongReadResult> ReadSongFile(const std::string& path, std::string_view decimalPoint) {
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        SongReadResult failed;
-        failed.failure = file.errorString().toStdString();
-        return failed;
-    }
+    if (!file.open(QIODevice::ReadOnly)) return Status::Failed(file.errorString().toStdString());
     SongReader reader{std::string(decimalPoint)};
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
         const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
-        if (n < 0) {
-            SongReadResult failed;
-            failed.failure = file.errorString().toStdString();
-            return failed;
-        }
+        if (n < 0) return Status::Failed(file.errorString().toStdString());
         if (n == 0) break;
         reader.feed({buffer.data(), static_cast<size_t>(n)});
     }

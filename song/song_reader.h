@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "song/event_table.h"
 
 namespace orvane {
@@ -71,10 +72,6 @@ private:
 };
 
 struct SongReadResult {
-    // False when the file could not be opened or read; `failure` then says why
-    // and the rest of the result is empty.
-    bool read = false;
-    std::string failure;
     EventTable events;
     LeftOutLines rejected;
 };
@@ -118,8 +115,9 @@ private:
 // A song held as text, as if read from a file.
 SongReadResult ReadSongText(std::string_view text, std::string_view decimalPoint);
 
-// The whole of a song file, or why it could not be read. Never writes to it.
-SongReadResult ReadSongFile(const std::string& path, std::string_view decimalPoint);
+// The whole of a song file, or why it could not be opened or read. Never
+// writes to it.
+Result<SongReadResult> ReadSongFile(const std::string& path, std::string_view decimalPoint);
 
 // A time field: blanks around, an optional sign, then digits with at most one
 // decimal separator. Anything else gives nothing.

@@ -190,7 +190,7 @@ class PlayerExport : public PlayerWindow {
         return shown;
     }
     std::string golden(const QString& name) {
-        const EventTable song = ReadSongFile(GoldenSongPath(), ".").events;
+        const EventTable song = ReadSongFile(GoldenSongPath(), ".")->events;
         const std::string path = dir.filePath(name).toStdString();
         EXPECT_EQ(ExportSong(song, path, "golden", "").outcome, ExportOutcome::Written);
         return ReadFile(dir.filePath(name));

@@ -30,9 +30,9 @@ TEST_F(SongFileTest, EveryLineEndsWithCrLfAndAnOldFileIsReplacedWhole) {
     const std::string file = path("take.ovs");
     WriteFile(file, std::string(500, 'z'));
     const std::vector<std::string> lines = {"0000.00\tON\t9\t1\t42\t100", "0001,50\tOFF\t1\t60"};
-    EXPECT_EQ(WriteSongFile(file, lines), "");
+    EXPECT_TRUE(WriteSongFile(file, lines).ok());
     EXPECT_EQ(ReadFile(file), "0000.00\tON\t9\t1\t42\t100\r\n0001,50\tOFF\t1\t60\r\n");
-    EXPECT_EQ(WriteSongFile(file, {}), "");
+    EXPECT_TRUE(WriteSongFile(file, {}).ok());
     EXPECT_EQ(ReadFile(file), "") << "an empty take gives an empty file";
     EXPECT_EQ(entries(), QStringList{"take.ovs"});
 }
@@ -64,8 +64,9 @@ TEST_F(SongFileTest, AFailedWriteLeavesEverythingAsItWas) {
         SCOPED_TRACE(c.what);
         c.arrange();
         const QStringList before = entries();
-        const std::string error = WriteSongFile(c.target, std::vector<std::string>{"line"});
-        EXPECT_NE(error, "");
+        const Status written = WriteSongFile(c.target, std::vector<std::string>{"line"});
+        EXPECT_FALSE(written.ok());
+        EXPECT_NE(written.message(), "");
         c.verify();
         EXPECT_EQ(entries(), before);
     }

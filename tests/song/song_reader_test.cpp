@@ -57,7 +57,6 @@ TEST(SongReader, LeavesOutBadLinesAndLoadsTheRest) {
         const std::string text =
             std::string("0000.10\tOFF\t1\t60\r\n\r\n") + c.line + "\r\n0000.20\tOFF\t1\t61\r\n";
         const SongReadResult r = ReadSongText(text, ".");
-        ASSERT_TRUE(r.read);
         const int loaded = c.fault ? 2 : 3;
         EXPECT_EQ(r.events.EventCount, loaded) << c.line;
         EXPECT_EQ(r.events.EventNote[static_cast<size_t>(loaded) - 1], 61) << c.line;

@@ -362,11 +362,12 @@ int runCommand(const SongToolContext& ctx, const Invocation& inv) {
         return usageError(ctx, "the output " + inv.files[1] + " is the song file itself");
     }
     const std::string decimalPoint = inv.decimalPoint.value_or(UserDecimalPoint());
-    const SongReadResult read = ReadSongFile(song, decimalPoint);
-    if (!read.read) {
-        ctx.err << kTool << ": cannot read " << song << ": " << read.failure << "\n";
+    const Result<SongReadResult> readResult = ReadSongFile(song, decimalPoint);
+    if (!readResult) {
+        ctx.err << kTool << ": cannot read " << song << ": " << readResult.message() << "\n";
         return kExitUnreadable;
     }
+    const SongReadResult& read = *readResult;
     if (inv.command == "info") {
         printSummary(ctx.out, song, read, decimalPoint);
     } else {
