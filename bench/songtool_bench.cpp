@@ -358,10 +358,10 @@ int main(int argc, char** argv) {
                              take.message().c_str());
                 return 1;
             }
-            const Speed s = measure(take.events, synth, dir);
-            const double audio = audioSecondsOf(take.events, synth);
+            const Speed s = measure(take->events, synth, dir);
+            const double audio = audioSecondsOf(take->events, synth);
             printRow(kPatternNames[static_cast<size_t>(pattern)].c_str(), audio, s,
-                     measureVoiceCut(take.events));
+                     measureVoiceCut(take->events));
             audioTotal += audio;
             wallTotal += audio / s.fileWall;
             cpuTotal += audio / s.fileCpu;
@@ -390,7 +390,8 @@ int main(int argc, char** argv) {
         const Timing midi = timed([&] {
             ReplacingFile out(dir.filePath("bench.mid").toStdString());
             out.write(SongToSmf(song.events, "bench"));
-            out.commit();
+            // A failure would show in the time only; the export's tests check it.
+            static_cast<void>(out.commit());
         });
         midiMs.push_back(midi.wall * 1000);
     }

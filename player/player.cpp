@@ -33,7 +33,7 @@ bool Player::LoadSong(const std::string& path) {
     events = std::move(song->events);
     SongPath = path;
     DrawPlayerDisplay();
-    if (!song.rejected.empty()) services_.dialogs.message(LeftOutLinesMessage(song.rejected));
+    if (!song->rejected.empty()) services_.dialogs.message(LeftOutLinesMessage(song->rejected));
     return true;
 }
 

@@ -38,7 +38,7 @@ trap 'rm -f "$log"' EXIT
 start=$(date +%s)
 run-clang-tidy -quiet -j 2 -p "$build" \
     -header-filter "^$root/(app|composer|dialogs|midi|platform|player|settings|shell|song|tools|tests|bench)/" \
-    "${files[@]}" >"$log" 2>&1 || true
+    "${files[@]}" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$log" || true
 echo "clang-tidy took $(($(date +%s) - start)) s"
 if grep -qE '(warning|error): ' "$log"; then
     grep -E -A3 '(warning|error): ' "$log"

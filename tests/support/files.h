@@ -18,6 +18,9 @@ inline std::string ReadFile(const std::string& path,
                             const std::string& ifUnreadable = "<unreadable>") {
     return ReadFile(QString::fromStdString(path), ifUnreadable);
 }
+inline std::string ReadFile(const char* path, const std::string& ifUnreadable = "<unreadable>") {
+    return ReadFile(QString::fromUtf8(path), ifUnreadable);
+}
 
 // Writes `bytes` to a file in place of what it held.
 inline void WriteFile(const std::string& path, const std::string& bytes) {

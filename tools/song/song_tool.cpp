@@ -273,8 +273,8 @@ int cannotWrite(const SongToolContext& ctx, const std::string& output, const std
 
 int exportMidi(const SongToolContext& ctx, const std::string& song, const std::string& output,
                const EventTable& events) {
-    const std::string error = WriteSmfFile(events, SongTitleOf(song), output);
-    if (!error.empty()) return cannotWrite(ctx, output, error);
+    const Status written = WriteSmfFile(events, SongTitleOf(song), output);
+    if (!written) return cannotWrite(ctx, output, written.message());
     return kExitDone;
 }
 
