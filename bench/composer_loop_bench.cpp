@@ -99,6 +99,7 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
         late = std::max(late, s.at - s.due);
     }
     std::vector<double> late;
+    late.reserve(latenessByStep.size());
     for (const auto& [due, l] : latenessByStep) late.push_back(l * 1000.0);
     Figures f = summarise(std::move(late));
     f.dropped = dropped;

@@ -172,6 +172,7 @@ int benchPlayback(const std::string& folder, AppServices& app, CaptureMidiSystem
     std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.p99 < b.p99; });
     const PlaybackFigures& mid = runs[1];
     std::vector<double> cores;
+    cores.reserve(runs.size());
     for (const auto& r : runs) cores.push_back(r.core);
     const double core = bench::Percentile(cores, 0.5);
     std::printf("lateness p99 (median run) %.3f ms  target <= 0.2 ms: %s\n", mid.p99,

@@ -120,7 +120,7 @@ void lineNumbersPast2To31() {
         "%.1f s\n",
         static_cast<long long>(lines),
         listed.empty() ? -1LL : static_cast<long long>(listed.back().lineNumber),
-        static_cast<long long>(lines + 1), seconds);
+        static_cast<long long>(lines) + 1, seconds);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ bool IsCLocale(const QString& name) {
 
 QString MessagesLocale() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
+        QString value = qEnvironmentVariable(variable);
         if (!value.isEmpty()) return value;
     }
     return {};
@@ -38,7 +38,7 @@ void Install(QCoreApplication& app, const QLocale& locale, const QString& name,
 ProgramLanguage ChooseProgramLanguage(const QString& messagesLocale,
                                       const QStringList& uiLanguages) {
     if (IsCLocale(messagesLocale) || uiLanguages.isEmpty()) return ProgramLanguage::Source;
-    const QString first = uiLanguages.first();
+    const QString& first = uiLanguages.first();
     if (IsCLocale(first)) return ProgramLanguage::Source;
     if (QLocale(first).language() == QLocale::Japanese) return ProgramLanguage::Japanese;
     return ProgramLanguage::English;

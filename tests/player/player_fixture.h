@@ -33,10 +33,8 @@ struct PlayerRig : CaptureRig<> {
     }
 
     std::string writeSong(const std::string& name, const std::string& bytes) {
-        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
-        QFile f(QString::fromStdString(path));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        WriteFile(path, bytes);
         return path;
     }
 

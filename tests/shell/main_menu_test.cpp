@@ -83,7 +83,7 @@ class MenuFixture : public testing::Test {
         background_ = WriteBackground(dir, size, background);
     }
 
-    MainMenu& Make(std::string backgroundFile = {}) {
+    MainMenu& Make(const std::string& backgroundFile = {}) {
         menu_ = std::make_unique<MainMenu>(
             window,
             MenuServices{clock, pump, dialogs, shell,
@@ -94,8 +94,8 @@ class MenuFixture : public testing::Test {
 
     // A menu with its items and background, as the load leaves it before the
     // first frame.
-    MainMenu& Prepared(std::string backgroundFile = {}) {
-        MainMenu& m = Make(std::move(backgroundFile));
+    MainMenu& Prepared(const std::string& backgroundFile = {}) {
+        MainMenu& m = Make(backgroundFile);
         m.FillItems();
         m.BuildMenuBackground();
         m.ShownTitle = m.ItemLabel(kNoMenuItem);
