@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -50,7 +51,7 @@ inline double ProcessCpuSeconds() {
 inline double Percentile(std::vector<double> values, double q) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    const auto i = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    const auto i = static_cast<size_t>(std::llround(q * static_cast<double>(values.size() - 1)));
     return values[std::min(i, values.size() - 1)];
 }
 

@@ -22,7 +22,7 @@
 #include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "composer/screen_input.h"
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"
 
@@ -99,6 +99,7 @@ Figures runPerformance(int tempo, double seconds, EventPump& pump, const Clock& 
         late = std::max(late, s.at - s.due);
     }
     std::vector<double> late;
+    late.reserve(latenessByStep.size());
     for (const auto& [due, l] : latenessByStep) late.push_back(l * 1000.0);
     Figures f = summarise(std::move(late));
     f.dropped = dropped;

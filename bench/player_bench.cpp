@@ -17,13 +17,14 @@
 
 #include "bench/bench_support.h"
 #include "composer/take.h"
-#include "midi/capture_midi.h"
+#include "song/song_file.h"
+#include "tests/support/capture_midi.h"
 #include "midi/midi_control.h"
-#include "platform/app_services.h"
+#include "dialogs/app_services.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/qt_event_pump.h"
-#include "player/frm_player.h"
+#include "player/ui/frm_player.h"
 #include "player/player.h"
 #include "settings/ini_settings_store.h"
 
@@ -171,6 +172,7 @@ int benchPlayback(const std::string& folder, AppServices& app, CaptureMidiSystem
     std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.p99 < b.p99; });
     const PlaybackFigures& mid = runs[1];
     std::vector<double> cores;
+    cores.reserve(runs.size());
     for (const auto& r : runs) cores.push_back(r.core);
     const double core = bench::Percentile(cores, 0.5);
     std::printf("lateness p99 (median run) %.3f ms  target <= 0.2 ms: %s\n", mid.p99,

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 namespace {
 
@@ -70,14 +70,15 @@ int readOne(const char* name, const char* path) {
     const double startMiB = statusKiB("VmRSS:") / 1024.0;
     resetPeak();
     const auto t0 = std::chrono::steady_clock::now();
-    const SongReadResult r = ReadSongFile(path, ".");
+    const Result<SongReadResult> read = ReadSongFile(path, ".");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double peakMiB = statusKiB("VmHWM:") / 1024.0;
-    if (!r.read) {
-        std::fprintf(stderr, "%s: %s\n", path, r.failure.c_str());
+    if (!read) {
+        std::fprintf(stderr, "%s: %s\n", path, read.message().c_str());
         return 1;
     }
+    const SongReadResult& r = *read;
     const long long lastLeftOut = r.rejected.empty() ? 0 : r.rejected.back().lineNumber;
     std::printf("%-28s %8.1f %8.1f %8.1f %8d %10lld %10lld %7.2f\n", name, startMiB, peakMiB,
                 peakMiB - startMiB, r.events.EventCount, static_cast<long long>(r.rejected.size()),
@@ -119,7 +120,7 @@ void lineNumbersPast2To31() {
         "%.1f s\n",
         static_cast<long long>(lines),
         listed.empty() ? -1LL : static_cast<long long>(listed.back().lineNumber),
-        static_cast<long long>(lines + 1), seconds);
+        static_cast<long long>(lines) + 1, seconds);
 }
 
 }  // namespace

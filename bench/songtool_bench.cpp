@@ -24,12 +24,13 @@
 #include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "composer/take.h"
+#include "song/song_file.h"
 #include "midi/builtin_synth.h"
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/number_text.h"
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 #include "settings/ini_settings_store.h"
 #include "song/replacing_file.h"
 #include "song/smf_export.h"
@@ -351,16 +352,16 @@ int main(int argc, char** argv) {
                              kPatternNames[static_cast<size_t>(pattern)].c_str());
                 return 1;
             }
-            const SongReadResult take = ReadSongFile(path, ".");
-            if (!take.read || take.events.EventCount == 0 || !take.rejected.empty()) {
+            const Result<SongReadResult> take = ReadSongFile(path, ".");
+            if (!take || take->events.EventCount == 0 || !take->rejected.empty()) {
                 std::fprintf(stderr, "the recorded take does not read back: %s\n",
-                             take.failure.c_str());
+                             take.message().c_str());
                 return 1;
             }
-            const Speed s = measure(take.events, synth, dir);
-            const double audio = audioSecondsOf(take.events, synth);
+            const Speed s = measure(take->events, synth, dir);
+            const double audio = audioSecondsOf(take->events, synth);
             printRow(kPatternNames[static_cast<size_t>(pattern)].c_str(), audio, s,
-                     measureVoiceCut(take.events));
+                     measureVoiceCut(take->events));
             audioTotal += audio;
             wallTotal += audio / s.fileWall;
             cpuTotal += audio / s.fileCpu;
@@ -373,13 +374,14 @@ int main(int argc, char** argv) {
     }
 
     const bool isFile = what.ends_with(".ovs");
-    const SongReadResult song =
+    const Result<SongReadResult> read =
         isFile ? ReadSongFile(what, UserDecimalPoint())
                : ReadSongText(busySong(what.empty() ? 120 : std::atof(what.c_str())), ".");
-    if (!song.read || song.events.EventCount == 0) {
-        std::fprintf(stderr, "no song: %s\n", song.failure.c_str());
+    if (!read || read->events.EventCount == 0) {
+        std::fprintf(stderr, "no song: %s\n", read.message().c_str());
         return 1;
     }
+    const SongReadResult& song = *read;
     printRow(isFile ? "file" : "busy", audioSecondsOf(song.events, synth),
              measure(song.events, synth, dir), measureVoiceCut(song.events));
 
@@ -388,7 +390,8 @@ int main(int argc, char** argv) {
         const Timing midi = timed([&] {
             ReplacingFile out(dir.filePath("bench.mid").toStdString());
             out.write(SongToSmf(song.events, "bench"));
-            out.commit();
+            // A failure would show in the time only; the export's tests check it.
+            static_cast<void>(out.commit());
         });
         midiMs.push_back(midi.wall * 1000);
     }

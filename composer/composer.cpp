@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "composer/song_file.h"
-#include "player/song_reader.h"
+#include "song/song_file.h"
+#include "song/song_reader.h"
 #include "settings/settings_values.h"
 
 namespace orvane {
@@ -242,9 +242,9 @@ namespace {
 bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
                const SongExporter& exportSong) {
     if (SongFormatOf(path) == SongFormat::SongFile) {
-        const std::string error = WriteSongFile(path, take.lines());
-        if (error.empty()) return true;
-        dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + error,
+        const Status written = WriteSongFile(path, take.lines());
+        if (written) return true;
+        dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + written.message(),
                            MessageButtons::Ok, MessageIcon::Critical, {});
         return false;
     }

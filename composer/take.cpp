@@ -1,6 +1,7 @@
 #include "composer/take.h"
 
 #include "platform/number_text.h"
+#include "song/song_file.h"
 
 namespace orvane {
 
@@ -33,15 +34,6 @@ void Take::Restore(const std::vector<std::string>& lines) {
 
 std::vector<std::string> Take::lines() const {
     return {TakeLines.begin(), TakeLines.begin() + TakeLineCount};
-}
-
-std::string SongOnLine(const std::string& time, int channel, int program, int note, int velocity) {
-    return time + "\tON\t" + std::to_string(channel) + '\t' + std::to_string(program) + '\t' +
-           std::to_string(note) + '\t' + std::to_string(velocity);
-}
-
-std::string SongOffLine(const std::string& time, int channel, int note) {
-    return time + "\tOFF\t" + std::to_string(channel) + '\t' + std::to_string(note);
 }
 
 }  // namespace orvane

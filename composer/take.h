@@ -40,9 +40,4 @@ private:
     std::string decimalPoint_;
 };
 
-// One song line: time, "ON", channel, program, note, velocity (TAB separated).
-std::string SongOnLine(const std::string& time, int channel, int program, int note, int velocity);
-// One song line: time, "OFF", channel, note.
-std::string SongOffLine(const std::string& time, int channel, int note);
-
 }  // namespace orvane

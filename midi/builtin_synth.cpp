@@ -42,14 +42,13 @@ void quietLog(int, const char*, void*) {}
 // on a thread of FluidSynth's.
 class FluidDriverOutput final : public AudioOutput {
   public:
-    static std::unique_ptr<FluidDriverOutput> Start(fluid_settings_t* settings,
-                                                    fluid_synth_t* synth, const std::string& name,
-                                                    std::string& error) {
+    static Result<std::unique_ptr<FluidDriverOutput>> Start(fluid_settings_t* settings,
+                                                            fluid_synth_t* synth,
+                                                            const std::string& name) {
         fluid_settings_setstr(settings, "audio.driver", name.c_str());
         fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth);
         if (!driver) {
-            error = "no audio output through FluidSynth's \"" + name + "\" driver";
-            return nullptr;
+            return Status::Failed("no audio output through FluidSynth's \"" + name + "\" driver");
         }
         return std::unique_ptr<FluidDriverOutput>(new FluidDriverOutput(driver));
     }
@@ -162,20 +161,20 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
     const RenderAudio render = [this](float* interleaved, int frames) {
         renderForOutput(interleaved, frames);
     };
-    std::string error;
-    std::unique_ptr<AudioOutput> output;
+    // The first failure is the one the user is told of.
+    const auto adopt = [this](auto started) -> std::unique_ptr<AudioOutput> {
+        if (started) return std::move(*started);
+        if (audioError_.empty()) audioError_ = started.message();
+        return nullptr;
+    };
     if (driver == "pulseaudio") {
         PulseOutput::Options options;
         options.latencySeconds = config.latencySeconds;
         options.maxLatencySeconds = std::max(config.latencySeconds, kMaxLatencySeconds);
-        output = PulseOutput::Start(render, sampleRate_, options, error);
-    } else if (driver == "file") {
-        output = FileOutput::Start(render, sampleRate_, config.file, error);
-    } else {
-        output = FluidDriverOutput::Start(settings_, synth_, driver, error);
+        return adopt(PulseOutput::Start(render, sampleRate_, options));
     }
-    if (!output && audioError_.empty()) audioError_ = error;
-    return output;
+    if (driver == "file") return adopt(FileOutput::Start(render, sampleRate_, config.file));
+    return adopt(FluidDriverOutput::Start(settings_, synth_, driver));
 }
 
 void BuiltinSynth::stopAudio() {

@@ -23,18 +23,15 @@ timespec after(timespec start, long long frames, int rate) {
 FileOutput::FileOutput(RenderAudio render, int sampleRate, SNDFILE* file)
     : render_(std::move(render)), sampleRate_(sampleRate), file_(file) {}
 
-std::unique_ptr<FileOutput> FileOutput::Start(RenderAudio render, int sampleRate,
-                                              const std::string& path, std::string& error) {
+Result<std::unique_ptr<FileOutput>> FileOutput::Start(RenderAudio render, int sampleRate,
+                                                      const std::string& path) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
     // RF64 that falls back to WAV at the close while it stays below 4 GiB.
     info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        error = std::string(sf_strerror(nullptr)) + ": " + path;
-        return nullptr;
-    }
+    if (!file) return Status::Failed(std::string(sf_strerror(nullptr)) + ": " + path);
     sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     std::unique_ptr<FileOutput> output(new FileOutput(std::move(render), sampleRate, file));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "midi/audio_output.h"
+#include "platform/result.h"
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -21,9 +22,9 @@ namespace orvane {
 // destroyed.
 class FileOutput final : public AudioOutput {
   public:
-    // Null, with `error` set, when the file cannot be written.
-    static std::unique_ptr<FileOutput> Start(RenderAudio render, int sampleRate,
-                                             const std::string& path, std::string& error);
+    // Fails when the file cannot be written.
+    static Result<std::unique_ptr<FileOutput>> Start(RenderAudio render, int sampleRate,
+                                                     const std::string& path);
     ~FileOutput() override;
     FileOutput(const FileOutput&) = delete;
     FileOutput& operator=(const FileOutput&) = delete;

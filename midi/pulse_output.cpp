@@ -46,10 +46,11 @@ pa_buffer_attr bufferFor(double seconds, int rate) {
 PulseOutput::PulseOutput(RenderAudio render, int sampleRate, const Options& options)
     : render_(std::move(render)), sampleRate_(sampleRate), options_(options) {}
 
-std::unique_ptr<PulseOutput> PulseOutput::Start(RenderAudio render, int sampleRate,
-                                                const Options& options, std::string& error) {
+Result<std::unique_ptr<PulseOutput>> PulseOutput::Start(RenderAudio render, int sampleRate,
+                                                        const Options& options) {
     std::unique_ptr<PulseOutput> output(new PulseOutput(std::move(render), sampleRate, options));
-    if (!output->connect(error)) return nullptr;
+    std::string error;
+    if (!output->connect(error)) return Status::Failed(error);
     return output;
 }
 

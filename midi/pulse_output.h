@@ -5,6 +5,7 @@
 #include <string>
 
 #include "midi/audio_output.h"
+#include "platform/result.h"
 
 typedef struct pa_threaded_mainloop pa_threaded_mainloop;
 typedef struct pa_context pa_context;
@@ -30,9 +31,9 @@ class PulseOutput final : public AudioOutput {
         double connectTimeoutSeconds = 3.0;
     };
 
-    // Null, with `error` set to the reason, when no server takes the stream.
-    static std::unique_ptr<PulseOutput> Start(RenderAudio render, int sampleRate,
-                                              const Options& options, std::string& error);
+    // Fails when no server takes the stream.
+    static Result<std::unique_ptr<PulseOutput>> Start(RenderAudio render, int sampleRate,
+                                                      const Options& options);
     ~PulseOutput() override;
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;

@@ -14,7 +14,7 @@ int pointsToPixels(double points) { return std::max(1, static_cast<int>(std::lro
 }  // namespace
 
 QString MapFontFamily(const std::string& name) {
-    const QString n = QString::fromStdString(name);
+    QString n = QString::fromStdString(name);
     if (n.compare("Arial", Qt::CaseInsensitive) == 0) return "Liberation Sans";
     if (n.compare("Arial Black", Qt::CaseInsensitive) == 0) return "DejaVu Sans";
     if (n == "MS UI Gothic" || n == QString::fromUtf8("ＭＳ Ｐゴシック")) return "IPAPGothic";

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "midi/midi_control.h"
-#include "player/event_table.h"
-#include "player/sounding_notes.h"
+#include "song/event_table.h"
+#include "song/sounding_notes.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "player/event_sender.h"
-#include "player/event_table.h"
+#include "song/event_table.h"
 
 namespace orvane {
 

@@ -25,17 +25,17 @@ void Player::OpenClicked() {
 }
 
 bool Player::LoadSong(const std::string& path) {
-    SongReadResult song = ReadSongFile(path, services_.decimalPoint);
-    if (!song.read) {
+    Result<SongReadResult> song = ReadSongFile(path, services_.decimalPoint);
+    if (!song) {
         const std::string reason =
-            song.notRegularFile ? Tr("Player", "通常のファイルではありません") : song.failure;
+            IsSpecialFile(path) ? Tr("Player", "通常のファイルではありません") : song.message();
         services_.dialogs.message(UnreadableSongMessage(path, reason));
         return false;
     }
-    events = std::move(song.events);
+    events = std::move(song->events);
     SongPath = path;
     DrawPlayerDisplay();
-    if (!song.rejected.empty()) services_.dialogs.message(LeftOutLinesMessage(song.rejected));
+    if (!song->rejected.empty()) services_.dialogs.message(LeftOutLinesMessage(song->rejected));
     return true;
 }
 

@@ -10,9 +10,9 @@
 #include "platform/event_pump.h"
 #include "platform/translate.h"
 #include "player/event_sender.h"
-#include "player/event_table.h"
+#include "song/event_table.h"
 #include "player/player_display.h"
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 namespace orvane {
 

@@ -2,9 +2,13 @@
 # Brings a Debian 12 machine to the point where Orvane builds: installs the
 # missing packages, then configures and builds one of the two build trees.
 #   scripts/setup.sh app      release build in build/
-#   scripts/setup.sh test     sanitizer build with the tests in build-test/
+#   scripts/setup.sh test     sanitizer build with the tests in build-test/,
+#                             warnings as errors
+#   scripts/setup.sh fuzz     the song reader's fuzz target in build-fuzz/
+#   scripts/setup.sh bench    release build of the benchmarks in build-rel/
 #   scripts/setup.sh package  only the tools and build dependencies of the
 #                             Debian package (debian/control); see package.sh
+# Each build is a preset of CMakePresets.json (cmake --preset NAME).
 set -euo pipefail
 
 kind=${1:-app}
@@ -18,16 +22,22 @@ packages=(
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
 case "$kind" in
-    test)
+    test | fuzz | bench)
         # jackd1 keeps librtmidi-dev installed, where jackd2 alone would
         # remove it; the tests of Orvane's own ports start its server.
         packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang
+                   clang-format clang-tidy
                    pulseaudio pulseaudio-utils
                    libclang-rt-dev desktop-file-utils appstream shared-mime-info jackd1)
         ;;
+    app) ;;
     package)
         # The build dependencies come from debian/control, below.
         packages=(dpkg-dev debhelper lintian)
+        ;;
+    *)
+        echo "usage: scripts/setup.sh [app|test|fuzz|bench|package]" >&2
+        exit 2
         ;;
 esac
 
@@ -66,11 +76,6 @@ if [ "$kind" = package ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ "$kind" = test ]; then
-    cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
-        -DORVANE_TESTS=ON
-    cmake --build "$root/build-test" -j "$jobs"
-else
-    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF
-    cmake --build "$root/build" -j "$jobs"
-fi
+cd "$root"
+cmake --preset "$kind"
+cmake --build --preset "$kind" -j "$jobs"

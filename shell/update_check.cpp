@@ -72,18 +72,18 @@ std::optional<float> ReadSingle(std::string_view text) {
 
 QDateTime ReadDateTime(const QString& text) {
     for (Qt::DateFormat f : {Qt::ISODateWithMs, Qt::ISODate, Qt::RFC2822Date, Qt::TextDate}) {
-        const QDateTime t = QDateTime::fromString(text, f);
+        QDateTime t = QDateTime::fromString(text, f);
         if (t.isValid()) return t;
     }
     // The general date forms: year first with slashes, then the user's own.
     for (const char* f :
          {"yyyy/M/d H:mm:ss", "yyyy/M/d H:mm", "yyyy/M/d", "yyyy-M-d H:mm:ss", "yyyy-M-d"}) {
-        const QDateTime t = QDateTime::fromString(text, QString::fromLatin1(f));
+        QDateTime t = QDateTime::fromString(text, QString::fromLatin1(f));
         if (t.isValid()) return t;
     }
     const QLocale locale = QLocale::system();
     for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDateTime t = locale.toDateTime(text, f);
+        QDateTime t = locale.toDateTime(text, f);
         if (t.isValid()) return t;
         const QDate d = locale.toDate(text, f);
         if (d.isValid()) return d.startOfDay();

@@ -115,8 +115,8 @@ void ReplacingFile::fail(std::string why) {
     if (error_.empty()) error_ = std::move(why);
 }
 
-bool ReplacingFile::commit() {
-    if (!ok()) return false;
+Status ReplacingFile::commit() {
+    if (!ok()) return Status::Failed(error_.empty() ? "the file is not open" : error_);
     if (fsync(fd_) != 0) fail(systemError());
     if (error_.empty() && unnamed_) linkUnnamed();
     if (::close(fd_) != 0) fail(systemError());
@@ -126,10 +126,10 @@ bool ReplacingFile::commit() {
     }
     if (!error_.empty()) {
         discard();
-        return false;
+        return Status::Failed(error_);
     }
     temporary_.clear();
-    return true;
+    return {};
 }
 
 void ReplacingFile::discard() {

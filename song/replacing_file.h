@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace orvane {
 
 // A file written out of sight in the folder of its final name and given that
@@ -35,8 +37,9 @@ class ReplacingFile {
     bool write(std::string_view bytes);
     // Records a failure of a writer that used fd().
     void fail(std::string why);
-    // Flushes the file to disk and gives it its name.
-    bool commit();
+    // Flushes the file to disk and gives it its name; or says why it failed
+    // (also when an earlier write did).
+    Status commit();
 
   private:
     bool openUnnamed(const std::string& folder);

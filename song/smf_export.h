@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "player/event_table.h"
+#include "song/event_table.h"
 
 namespace orvane {
 

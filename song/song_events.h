@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "player/event_table.h"
+#include "song/event_table.h"
 
 namespace orvane {
 

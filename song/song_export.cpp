@@ -54,10 +54,10 @@ std::string SongTitleOf(std::string_view path) {
     return std::filesystem::path(path).stem().string();
 }
 
-std::string WriteSmfFile(const EventTable& events, std::string_view title,
-                         const std::string& path) {
+Status WriteSmfFile(const EventTable& events, std::string_view title, const std::string& path) {
     ReplacingFile file(path);
-    return writeSmf(events, title, file) ? std::string() : file.error();
+    file.write(SongToSmf(events, title));
+    return file.commit();
 }
 
 bool FitsInWav(const RenderPlan& plan) {
@@ -74,7 +74,7 @@ bool WriteWavFile(const EventTable& events, const RenderPlan& plan, BuiltinSynth
         [&](std::int64_t done, std::int64_t total) {
             if (check) going = check(done, total);
         });
-    return rendered && going && wav.close() && file.commit();
+    return rendered && going && wav.close() && file.commit().ok();
 }
 
 ExportResult ExportWav(const EventTable& events, const std::string& path,

@@ -7,7 +7,7 @@
 
 #include "midi/builtin_synth.h"
 #include "platform/dialogs.h"
-#include "player/event_table.h"
+#include "song/event_table.h"
 #include "song/replacing_file.h"
 #include "song/song_render.h"
 
@@ -29,8 +29,8 @@ FileFilter WavFileType();
 std::string SongTitleOf(std::string_view path);
 
 // Writes the song as a Standard MIDI File named `path`, in full or not at
-// all. Returns why it failed, or an empty text.
-std::string WriteSmfFile(const EventTable& events, std::string_view title, const std::string& path);
+// all.
+Status WriteSmfFile(const EventTable& events, std::string_view title, const std::string& path);
 
 // Whether audio of this plan fits in a WAV file, whose sizes are 32-bit.
 bool FitsInWav(const RenderPlan& plan);

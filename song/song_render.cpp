@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
-#include "player/sounding_notes.h"
+#include "song/sounding_notes.h"
 #include "song/song_events.h"
 
 namespace orvane {
@@ -87,6 +88,7 @@ bool RenderSong(const EventTable& events, BuiltinSynth& synth, const AudioSink& 
 
 bool RenderSong(const EventTable& events, const RenderPlan& plan, BuiltinSynth& synth,
                 const AudioSink& sink, const RenderProgress& progress) {
+    assert(synth.loaded() && !synth.audioRunning());
     synth.reset();
     Renderer renderer(synth, sink, progress, plan.totalFrames);
     SoundingNotes sounding;

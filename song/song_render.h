@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "midi/builtin_synth.h"
-#include "player/event_table.h"
+#include "song/event_table.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "composer/composer.h"
-#include "midi/capture_midi.h"
+#include "tests/support/capture_rig.h"
 #include "midi/short_message.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/recording_dialogs.h"
@@ -15,7 +15,7 @@ namespace orvane::test {
 
 // A loaded Composer on a virtual clock, a scripted pump and a capturing MIDI
 // output. Performances run at once: the clock jumps from deadline to deadline.
-class ComposerRig {
+class ComposerRig : public CaptureRig<> {
 public:
     explicit ComposerRig(const std::string& dataFolder = "/nonexistent",
                          const std::string& decimalPoint = ".")
@@ -28,26 +28,9 @@ public:
     // Runs `action` at `dt` seconds after the start reading t0.
     void at(double dt, std::function<void()> action) { pump.at(t0 + dt, std::move(action)); }
 
-    // Note ons (velocity above 0) of one channel and note, -1 for any note.
-    std::vector<CaptureMidiSystem::Sent> noteOns(int channel, int note = -1) const {
-        std::vector<CaptureMidiSystem::Sent> out;
-        for (const auto& s : system.sent()) {
-            const auto m = UnpackShortMessage(s.word);
-            if (m->kind() == kNoteOn && m->channel() == channel && m->data2 > 0 &&
-                (note < 0 || m->data1 == note)) {
-                out.push_back(s);
-            }
-        }
-        return out;
-    }
-
-    VirtualClock clock;
     const double t0 = clock.now();
     ScriptedPump pump{clock};
-    MemorySettings settings;
     RecordingDialogs dialogs;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
     Composer composer;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "midi/short_message.h"
 #include "tests/composer/composer_rig.h"
 #include "tests/support/memory_settings.h"

@@ -4,9 +4,9 @@
 
 #include <QPointer>
 
-#include "composer/frm_main.h"
-#include "midi/capture_midi.h"
-#include "platform/app_services.h"
+#include "composer/ui/frm_main.h"
+#include "tests/support/capture_rig.h"
+#include "dialogs/app_services.h"
 #include "platform/qt_event_pump.h"
 #include "tests/support/memory_settings.h"
 
@@ -22,15 +22,11 @@ inline QPointer<frmMain> OpenComposerWindow(AppServices& app) {
 
 // A real Composer window on the offscreen platform, with the real clock and
 // event pump and a capturing MIDI output.
-class ComposerWindowTest : public testing::Test {
+class ComposerWindowTest : public testing::Test, public CaptureRig<SteadyClock> {
   protected:
     QPointer<frmMain> openWindow() { return OpenComposerWindow(app); }
 
-    MemorySettings settings;
-    SteadyClock clock;
     QtEventPump pump;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
     AppServices app{settings, control, clock, pump};
 };
 

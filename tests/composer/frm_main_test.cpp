@@ -1,4 +1,4 @@
-#include "composer/frm_main.h"
+#include "composer/ui/frm_main.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "composer/frm_main.h"
+#include "composer/ui/frm_main.h"
 #include "composer/harmony.h"
 #include "midi/short_message.h"
 #include "tests/composer/composer_window.h"
@@ -75,7 +75,7 @@ class WindowWiringTest : public test::ComposerWindowTest {
     }
     // Runs `action` once `ready` holds, looking every 10 ms, inside whatever
     // loop runs then (a performance, a modal window).
-    static void once(std::function<bool()> ready, std::function<void()> action) {
+    static void once(const std::function<bool()>& ready, const std::function<void()>& action) {
         auto* timer = new QTimer;
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [timer, ready, action] {

@@ -13,6 +13,7 @@
 #include "composer/patterns.h"
 #include "tests/composer/composer_rig.h"
 #include "tests/composer/pattern_folder.h"
+#include "tests/support/files.h"
 
 namespace orvane {
 namespace {
@@ -23,11 +24,7 @@ using test::EveryStep;
 constexpr int kHiHat = 42;
 constexpr double kTick = 1e-6;  // how late the scripted pump wakes after a deadline
 
-std::string readFile(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return f.readAll().toStdString();
-}
+using test::ReadFile;
 
 // A hi-hat on every step, so that every step shows in the MIDI output, and a
 // chord group A voice playing the root of the chord in force on every step.
@@ -398,7 +395,7 @@ TEST(PerformanceTake, AHelpScreenHeldOpenLeavesNoBurstInTheTake) {
 
         // The lines' times, in hundredths of a second from the start.
         std::vector<int> times;
-        const std::string text = readFile(file);
+        const std::string text = ReadFile(file);
         for (size_t pos = 0; pos < text.size();) {
             const size_t end = text.find("\r\n", pos);
             if (end == std::string::npos) break;
@@ -630,7 +627,7 @@ TEST(PerformanceTake, ATakeStopsGrowingAtItsCapWhileTheNotesGoOn) {
     stopAt(rig, 100);  // about 42000 lines
     rig.composer.StartRecordMode();
 
-    const std::string text = readFile(file);
+    const std::string text = ReadFile(file);
     size_t lines = 0, hiHatLines = 0;
     for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2) ++lines;
     for (size_t pos = 0; (pos = text.find("\tON\t9\t1\t42\t", pos)) != std::string::npos; ++pos) {
@@ -667,7 +664,7 @@ TEST(PerformanceTake, StopInRecordModeWritesTheTakeAsASongFile) {
               "Standard MIDI File (*.mid)|*.mid\n"
               "WAV audio (*.wav)|*.wav");
     EXPECT_EQ(rig.dialogs.asked[0].defaultSuffix, "ovs");
-    EXPECT_EQ(readFile(file), readFile(COMPOSER_TEST_DATA "/take.ovs"));
+    EXPECT_EQ(ReadFile(file), ReadFile(COMPOSER_TEST_DATA "/take.ovs"));
 }
 
 class StopTest : public PerformanceTest {
@@ -745,7 +742,7 @@ TEST_F(StopTest, AFailedWriteKeepsTheTakeAndWhatWasThereAndAsksAgain) {
     std::string expected;
     for (const auto& line : rig.composer.take.lines()) expected += line + "\r\n";
     EXPECT_GT(rig.composer.take.TakeLineCount, 10);
-    EXPECT_EQ(readFile(good), expected);
+    EXPECT_EQ(ReadFile(good), expected);
 }
 
 TEST_F(StopTest, ClosingStopsATakeSilentlyAndOffersItThenEndsTheLoopWithoutDrawing) {
@@ -788,7 +785,7 @@ TEST_F(StopTest, ClosingStopsATakeSilentlyAndOffersItThenEndsTheLoopWithoutDrawi
             std::string expected;
             for (const auto& line : r.composer.take.lines()) expected += line + "\r\n";
             EXPECT_GT(r.composer.take.TakeLineCount, 0);
-            EXPECT_EQ(readFile(good), expected);
+            EXPECT_EQ(ReadFile(good), expected);
         }
         EXPECT_LT(drawn.back(), 0.121) << "no frame is drawn after the close";
         EXPECT_FALSE(r.control.MidiIsOpen());

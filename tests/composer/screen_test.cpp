@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "composer/composer_screen.h"
+#include "tests/support/colours.h"
 
 namespace orvane {
-
-void PrintTo(const Rgb& c, std::ostream* os) {
-    *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 namespace {
 
@@ -26,8 +23,7 @@ constexpr Rgb kRingRed{255, 0, 0};
 constexpr int kChordDegrees[7] = {-90, -39, 13, 64, 116, 167, 219};
 
 Rgb Pixel(const QImage& image, int x, int y) {
-    const QRgb p = image.pixel(x, y);
-    return {qRed(p), qGreen(p), qBlue(p)};
+    return test::PixelAt(image, x, y);
 }
 
 // Whether `color` lies on the pixel nearest to the point at `radius` from

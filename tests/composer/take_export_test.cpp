@@ -11,17 +11,14 @@
 #include "midi/builtin_synth.h"
 #include "tests/composer/composer_rig.h"
 #include "tests/composer/pattern_folder.h"
+#include "tests/support/files.h"
 
 namespace orvane {
 namespace {
 
 using test::ComposerRig;
 
-std::string readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return f.readAll().toStdString();
-}
+using test::ReadFile;
 
 // What orvane-song makes of a song file.
 std::string toolOutput(const QStringList& args, const QString& output) {
@@ -33,7 +30,7 @@ std::string toolOutput(const QStringList& args, const QString& output) {
     if (!tool.waitForFinished(120000) || tool.exitCode() != 0) {
         return "orvane-song failed: " + tool.readAllStandardError().toStdString();
     }
-    return readFile(output);
+    return ReadFile(output);
 }
 
 class TakeExport : public testing::Test {
@@ -69,23 +66,23 @@ TEST_F(TakeExport, TheSuffixChoosesTheFormatAndTheBytesAreTheSongTools) {
     ASSERT_EQ(rig.dialogs.messages(), std::vector<std::string>{});
 
     const QString song = dir.filePath("take.ovs");
-    EXPECT_EQ(readFile(dir.filePath("take.MID")),
+    EXPECT_EQ(ReadFile(dir.filePath("take.MID")),
               toolOutput({"midi", song}, dir.filePath("tool.mid")));
     const QString soundFont = QString::fromStdString(BuiltinSynth::FindSoundFont(""));
-    EXPECT_TRUE(readFile(dir.filePath("take.wav")) ==
+    EXPECT_TRUE(ReadFile(dir.filePath("take.wav")) ==
                 toolOutput({"wav", "--soundfont", soundFont, song}, dir.filePath("tool.wav")))
         << "the WAV render differs from orvane-song's";
     // Any other name is a song file.
     saveAgain(rig, path("take.txt"));
-    EXPECT_EQ(readFile(dir.filePath("take.txt")), readFile(song));
+    EXPECT_EQ(ReadFile(dir.filePath("take.txt")), ReadFile(song));
 }
 
 TEST_F(TakeExport, ATakeUnderACommaIsReadBackWithTheComma) {
     ComposerRig rig{patterns, ","};
     record(rig, {path("take.ovs")});
     saveAgain(rig, path("take.mid"));
-    ASSERT_NE(readFile(dir.filePath("take.ovs")).find(','), std::string::npos);
-    EXPECT_EQ(readFile(dir.filePath("take.mid")),
+    ASSERT_NE(ReadFile(dir.filePath("take.ovs")).find(','), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.filePath("take.mid")),
               toolOutput({"midi", "--decimal-point", ",", dir.filePath("take.ovs")},
                          dir.filePath("tool.mid")));
 }
@@ -101,7 +98,7 @@ TEST_F(TakeExport, AFailedOrStoppedExportKeepsTheTakeAndAsksAgain) {
         0u)
         << asked[1].text;
     EXPECT_EQ(asked[2].kind, "save");
-    EXPECT_EQ(readFile(dir.filePath("take.mid")).substr(0, 4), "MThd");
+    EXPECT_EQ(ReadFile(dir.filePath("take.mid")).substr(0, 4), "MThd");
 
     // A render cancelled in its progress dialog goes back to the save dialog.
     std::vector<std::string> exported;

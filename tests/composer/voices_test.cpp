@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "midi/short_message.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"

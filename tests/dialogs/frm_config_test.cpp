@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "midi/default_midi_system.h"
 #include "midi/own_ports.h"
 #include "tests/support/memory_settings.h"

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 namespace orvane {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 #include "song/smf_export.h"
 #include "song/song_summary.h"
 
@@ -45,7 +45,6 @@ bool inRange(int value, int high) {
 
 void checkPromises(const SongReadResult& r) {
     const EventTable& e = r.events;
-    require(r.read && r.failure.empty(), "a text is always read");
     require(e.EventCount >= 0 && e.EventCount <= EventTable::kCapacity, "event count");
     for (size_t i = 0; i < static_cast<size_t>(e.EventCount); ++i) {
         require(std::isfinite(e.EventTime[i]) && std::fabs(e.EventTime[i]) < 1e8f, "time");

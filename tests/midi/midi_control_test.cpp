@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "midi/default_midi_system.h"
 #include "midi/short_message.h"
 #include "tests/support/memory_settings.h"

@@ -79,9 +79,9 @@ class PulseOutputTest : public ::testing::Test {
 TEST_F(PulseOutputTest, TheServerHoldsTheBufferAskedFor) {
     for (double latency : {0.020, 0.050}) {
         Tone tone;
-        std::string error;
-        auto output = PulseOutput::Start(tone.render(), kRate, options(latency), error);
-        ASSERT_NE(output, nullptr) << error;
+        auto started = PulseOutput::Start(tone.render(), kRate, options(latency));
+        ASSERT_TRUE(started.ok()) << started.message();
+        const auto& output = *started;
         ASSERT_TRUE(waitFor([&] { return tone.frames > kRate / 2; }));
         const double held = server.streamLatencySeconds();
         // The server's fill moves between the full buffer and a request less.
@@ -95,9 +95,9 @@ TEST_F(PulseOutputTest, AnUnderrunGrowsTheBufferByHalf) {
     Tone tone;
     tone.stall = 150ms;
     tone.stallAfter = 0.3;
-    std::string error;
-    auto output = PulseOutput::Start(tone.render(), kRate, options(0.020), error);
-    ASSERT_NE(output, nullptr) << error;
+    auto started = PulseOutput::Start(tone.render(), kRate, options(0.020));
+    ASSERT_TRUE(started.ok()) << started.message();
+    const auto& output = *started;
     const int asked = output->bufferFrames();
     EXPECT_NEAR(asked, 0.020 * kRate, 1);
     ASSERT_TRUE(waitFor([&] { return output->underruns() > 0; })) << "no underrun reported";
@@ -109,13 +109,13 @@ TEST_F(PulseOutputTest, AnUnderrunGrowsTheBufferByHalf) {
 
 TEST_F(PulseOutputTest, TheBufferGrowsNoFurtherThanItsLimit) {
     Tone tone;
-    std::string error;
     auto o = options(0.020);
     o.maxLatencySeconds = 0.025;
     tone.stall = 150ms;
     tone.stallAfter = 0.3;
-    auto output = PulseOutput::Start(tone.render(), kRate, o, error);
-    ASSERT_NE(output, nullptr) << error;
+    auto started = PulseOutput::Start(tone.render(), kRate, o);
+    ASSERT_TRUE(started.ok()) << started.message();
+    const auto& output = *started;
     ASSERT_TRUE(waitFor([&] { return output->underruns() > 0; }));
     EXPECT_NEAR(output->bufferFrames(), 0.025 * kRate, 1);
 }
@@ -147,13 +147,12 @@ TEST(PulseOutput, AServerThatIsAbsentOrSilentFailsWithinItsTimeout) {
         PulseOutput::Options o;
         o.server = c.server;
         o.connectTimeoutSeconds = 0.5;
-        std::string error;
         const auto start = std::chrono::steady_clock::now();
-        auto output = PulseOutput::Start(tone.render(), kRate, o, error);
+        auto output = PulseOutput::Start(tone.render(), kRate, o);
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(output, nullptr) << c.name;
-        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_FALSE(output.ok()) << c.name;
+        EXPECT_FALSE(output.message().empty()) << c.name;
         EXPECT_LT(took, 2.0) << c.name;
     }
     close(listener);

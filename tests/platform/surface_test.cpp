@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/colours.h"
+
 namespace orvane {
 namespace {
 

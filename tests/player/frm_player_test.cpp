@@ -1,4 +1,4 @@
-#include "player/frm_player.h"
+#include "player/ui/frm_player.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,15 +11,16 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "platform/app_services.h"
-#include "player/song_reader.h"
+#include "dialogs/app_services.h"
+#include "song/song_reader.h"
 #include "song/song_export.h"
 #include "tests/player/player_fixture.h"
+#include "tests/support/files.h"
 
 namespace orvane::test {
 namespace {
 
-class PlayerWindow : public testing::Test {
+class PlayerWindow : public testing::Test, public CaptureRig<> {
   protected:
     QPushButton* button(QWidget& w, const char* name) {
         auto* b = w.findChild<QPushButton*>(name);
@@ -32,11 +33,7 @@ class PlayerWindow : public testing::Test {
     }
     void click(QWidget& w, const char* name) { QTest::mouseClick(button(w, name), Qt::LeftButton); }
 
-    VirtualClock clock;
     ScriptedPump pump{clock};
-    MemorySettings settings;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
     AppServices app{settings, control, clock, pump};
 
     void SetUp() override { pump.setHorizon(1100); }
@@ -170,11 +167,7 @@ TEST_F(PlayerOpenedWithSong, AnUnreadableSongShowsThePlayersMessageAndTheWindowS
     EXPECT_EQ(window.player().PlayerStatus, "Orvane Player");
 }
 
-std::string readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return f.readAll().toStdString();
-}
+using test::ReadFile;
 
 class PlayerExport : public PlayerWindow {
   protected:
@@ -197,10 +190,10 @@ class PlayerExport : public PlayerWindow {
         return shown;
     }
     std::string golden(const QString& name) {
-        const EventTable song = ReadSongFile(GoldenSongPath(), ".").events;
+        const EventTable song = ReadSongFile(GoldenSongPath(), ".")->events;
         const std::string path = dir.filePath(name).toStdString();
         EXPECT_EQ(ExportSong(song, path, "golden", "").outcome, ExportOutcome::Written);
-        return readFile(dir.filePath(name));
+        return ReadFile(dir.filePath(name));
     }
 
     QTemporaryDir dir;
@@ -232,10 +225,10 @@ TEST_F(PlayerExport, WritesTheOpenSongAsItsSuffixSaysAndNothingBeforeASongOrWhil
 
     EXPECT_TRUE(exportAs(w, "exported"));
     EXPECT_EQ(types, (QStringList{"Standard MIDI File (*.mid)", "WAV audio (*.wav)"}));
-    EXPECT_TRUE(readFile(dir.filePath("exported.mid")) == golden("ref.mid"))
+    EXPECT_TRUE(ReadFile(dir.filePath("exported.mid")) == golden("ref.mid"))
         << "a bare name is MIDI";
     EXPECT_TRUE(exportAs(w, "exported.wav"));
-    EXPECT_TRUE(readFile(dir.filePath("exported.wav")) == golden("ref.wav"));
+    EXPECT_TRUE(ReadFile(dir.filePath("exported.wav")) == golden("ref.wav"));
     EXPECT_FALSE(QFile::exists(dir.filePath("none.mid")));
     EXPECT_FALSE(QFile::exists(dir.filePath("playing.mid")));
 }

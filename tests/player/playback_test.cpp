@@ -120,9 +120,9 @@ TEST(PlaybackEnding, LeavesNoNoteSounding) {
         std::string song;
         Act act;  // at 0.6 s, while 9/42 and 8/64 sound in the golden song
     } cases[] = {
-        {"end of the song", ReadBytes(GoldenSongPath()), Act::None},  // 6/39 has no OFF
-        {"stop", ReadBytes(GoldenSongPath()), Act::Stop},
-        {"window closed", ReadBytes(GoldenSongPath()), Act::Close},
+        {"end of the song", ReadFile(GoldenSongPath()), Act::None},  // 6/39 has no OFF
+        {"stop", ReadFile(GoldenSongPath()), Act::Stop},
+        {"window closed", ReadFile(GoldenSongPath()), Act::Close},
         {"cut at the line cap", cut, Act::None},
     };
     for (const auto& c : cases) {

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "midi/capture_midi.h"
+#include "tests/support/capture_rig.h"
+#include "tests/support/files.h"
 #include "midi/short_message.h"
 #include "player/player.h"
 #include "tests/support/memory_settings.h"
@@ -21,34 +22,24 @@ inline std::string GoldenSongPath() {
     return std::string(PLAYER_TEST_DATA) + "/golden.ovs";
 }
 
-inline std::string ReadBytes(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll().toStdString();
-}
+using test::ReadFile;
 
 // A Player on the virtual clock, with a capturing MIDI system and recording
 // dialogs. The clock starts at 1000 s.
-struct PlayerRig {
+struct PlayerRig : CaptureRig<> {
     PlayerRig() {
         pump.setHorizon(1100);
         player.Load();
     }
 
     std::string writeSong(const std::string& name, const std::string& bytes) {
-        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
-        QFile f(QString::fromStdString(path));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        WriteFile(path, bytes);
         return path;
     }
 
-    VirtualClock clock;
     ScriptedPump pump{clock};
-    MemorySettings settings;
     RecordingDialogs dialogs;
-    CaptureMidiSystem system{clock, {"capture"}};
-    modMidiControl control{system, settings};
     Player player{PlayerServices{control, dialogs, clock, pump, "."}};
     QTemporaryDir dir;
 };

@@ -38,7 +38,7 @@ TEST_F(PlayerLoad, BadLinesAreReportedOnceAndTheRestLoads) {
               (std::vector<std::string>{"読み込めなかった行があります: 2 行 (最初は 3 行目)"}));
     EXPECT_EQ(player.events.EventCount, 3);
     EXPECT_EQ(player.SongPath, path);
-    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(ReadFile(path), bytes);
 }
 
 TEST_F(PlayerLoad, TheMessageSaysWhenTheTableIsFull) {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "composer/composer.h"
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "midi/short_message.h"
 #include "player/player.h"
 #include "tests/support/memory_settings.h"

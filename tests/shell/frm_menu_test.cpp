@@ -1,4 +1,4 @@
-#include "shell/frm_menu.h"
+#include "shell/ui/frm_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <QDateTime>
 #include <QMouseEvent>
 
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "midi/midi_control.h"
-#include "platform/app_services.h"
+#include "dialogs/app_services.h"
 #include "platform/version.h"
 #include "shell/update_check.h"
 #include "tests/shell/shell_fakes.h"

@@ -9,6 +9,7 @@
 #include "platform/maker.h"
 #include "platform/version.h"
 #include "tests/shell/shell_fakes.h"
+#include "tests/support/colours.h"
 #include "tests/support/scripted_pump.h"
 #include "tests/support/virtual_clock.h"
 
@@ -72,8 +73,7 @@ QImage TestIcon() {
 }
 
 Rgb At(const QImage& image, int x, int y) {
-    const QRgb p = image.pixel(x, y);
-    return {qRed(p), qGreen(p), qBlue(p)};
+    return test::PixelAt(image, x, y);
 }
 
 class MenuFixture : public testing::Test {
@@ -83,7 +83,7 @@ class MenuFixture : public testing::Test {
         background_ = WriteBackground(dir, size, background);
     }
 
-    MainMenu& Make(std::string backgroundFile = {}) {
+    MainMenu& Make(const std::string& backgroundFile = {}) {
         menu_ = std::make_unique<MainMenu>(
             window,
             MenuServices{clock, pump, dialogs, shell,
@@ -94,8 +94,8 @@ class MenuFixture : public testing::Test {
 
     // A menu with its items and background, as the load leaves it before the
     // first frame.
-    MainMenu& Prepared(std::string backgroundFile = {}) {
-        MainMenu& m = Make(std::move(backgroundFile));
+    MainMenu& Prepared(const std::string& backgroundFile = {}) {
+        MainMenu& m = Make(backgroundFile);
         m.FillItems();
         m.BuildMenuBackground();
         m.ShownTitle = m.ItemLabel(kNoMenuItem);

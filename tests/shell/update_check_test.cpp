@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/maker.h"
-#include "shell/frm_update_check.h"
+#include "shell/ui/frm_update_check.h"
 #include "tests/shell/loopback_server.h"
 #include "tests/shell/shell_fakes.h"
 #include "tests/support/memory_settings.h"

@@ -10,7 +10,7 @@
 
 #include "composer/harmony.h"
 #include "composer/patterns.h"
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 #include "tests/composer/composer_rig.h"
 #include "song/song_render.h"
 

@@ -21,6 +21,8 @@ extern "C" mode_t umask(mode_t mask) {
     return static_cast<mode_t>(syscall(SYS_umask, mask));
 }
 
+#include "tests/support/files.h"
+
 namespace orvane {
 namespace {
 
@@ -33,10 +35,7 @@ class ReplacingFileTest : public testing::Test {
     QStringList files() const {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-    static std::string read(const std::string& p) {
-        QFile f(QString::fromStdString(p));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(missing)";
-    }
+    static std::string read(const std::string& p) { return test::ReadFile(p, "(missing)"); }
     void writeOld(const std::string& p) {
         QFile f(QString::fromStdString(p));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

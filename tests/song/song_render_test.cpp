@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/number_text.h"
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 namespace orvane {
 namespace {
@@ -91,7 +91,8 @@ class SongRender : public testing::Test {
 double onset(const std::vector<float>& audio) {
     size_t i = 0;
     while (i < audio.size() && std::fabs(audio[i]) < 1e-4f) ++i;
-    return static_cast<double>(i / 2);
+    const size_t frame = i / 2;  // two samples a frame
+    return static_cast<double>(frame);
 }
 
 TEST_F(SongRender, ALaterRenderOnTheSameSynthPlacesItsEventsAlike) {
@@ -125,7 +126,8 @@ TEST_F(SongRender, StartsOnASilentSynth) {
     on.size = 3;
     synth.send(on);
     const std::vector<float> audio = render("0000.50\tOFF\t5\t61\r\n");
-    EXPECT_EQ(onset(audio), static_cast<double>(audio.size() / 2));
+    const size_t frames = audio.size() / 2;
+    EXPECT_EQ(onset(audio), static_cast<double>(frames));
 }
 
 TEST_F(SongRender, NotesLeftSoundingEndAndTheAudioFadesToSilence) {

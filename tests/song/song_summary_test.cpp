@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 namespace orvane {
 namespace {

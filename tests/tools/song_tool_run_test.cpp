@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 
+#include "tests/support/files.h"
 #include "tools/song/song_tool.h"
 
 namespace orvane {
@@ -57,10 +58,8 @@ std::string contains(const std::string& text, const std::string& part) {
 class SongToolRun : public testing::Test {
   protected:
     QString write(const QString& name, const std::string& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        QString path = dir.filePath(name);
+        test::WriteFile(path.toStdString(), bytes);
         return path;
     }
     QString path(const QString& name) const { return dir.filePath(name); }

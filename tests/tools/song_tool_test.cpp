@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "midi/builtin_synth.h"
+#include "tests/support/files.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/virtual_clock.h"
 
@@ -29,18 +30,16 @@ class SteppingClock final : public Clock {
 
 class SongToolTest : public testing::Test {
   protected:
-    int run(std::vector<std::string> args, bool terminal = false) {
+    int run(const std::vector<std::string>& args, bool terminal = false) {
         out.str({});
         err.str({});
         const SongToolContext context{out, err, settings, *clock, terminal};
         return RunSongTool(args, context);
     }
     std::string song(const std::string& text) {
-        const QString path = dir.filePath("song.ovs");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.data(), static_cast<qint64>(text.size()));
-        return path.toStdString();
+        std::string path = dir.filePath("song.ovs").toStdString();
+        test::WriteFile(path, text);
+        return path;
     }
     std::string output(const char* name) const { return dir.filePath(name).toStdString(); }
     bool exists(const std::string& path) const {

@@ -15,7 +15,7 @@
 #include "dialogs/frm_how_to.h"
 #include "dialogs/frm_option.h"
 #include "shell/command_line.h"
-#include "shell/frm_update_check.h"
+#include "shell/ui/frm_update_check.h"
 #include "tests/composer/composer_rig.h"
 
 namespace orvane {

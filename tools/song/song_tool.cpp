@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/version.h"
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 #include "settings/settings_values.h"
 #include "song/replacing_file.h"
 #include "song/song_export.h"
@@ -275,8 +275,8 @@ int cannotWrite(const SongToolContext& ctx, const std::string& output, const std
 
 int exportMidi(const SongToolContext& ctx, const std::string& song, const std::string& output,
                const EventTable& events) {
-    const std::string error = WriteSmfFile(events, SongTitleOf(song), output);
-    if (!error.empty()) return cannotWrite(ctx, output, error);
+    const Status written = WriteSmfFile(events, SongTitleOf(song), output);
+    if (!written) return cannotWrite(ctx, output, written.message());
     return kExitDone;
 }
 
@@ -364,11 +364,12 @@ int runCommand(const SongToolContext& ctx, const Invocation& inv) {
         return usageError(ctx, "the output " + inv.files[1] + " is the song file itself");
     }
     const std::string decimalPoint = inv.decimalPoint.value_or(UserDecimalPoint());
-    const SongReadResult read = ReadSongFile(song, decimalPoint);
-    if (!read.read) {
-        ctx.err << kTool << ": cannot read " << song << ": " << read.failure << "\n";
+    const Result<SongReadResult> readResult = ReadSongFile(song, decimalPoint);
+    if (!readResult) {
+        ctx.err << kTool << ": cannot read " << song << ": " << readResult.message() << "\n";
         return kExitUnreadable;
     }
+    const SongReadResult& read = *readResult;
     if (inv.command == "info") {
         printSummary(ctx.out, song, read, decimalPoint);
     } else {

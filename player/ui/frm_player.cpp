@@ -1,4 +1,4 @@
-#include "player/frm_player.h"
+#include "player/ui/frm_player.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "dialogs/song_export_progress.h"
-#include "platform/app_services.h"
+#include "dialogs/app_services.h"
 #include "platform/number_text.h"
 #include "platform/qt_window.h"
 #include "settings/settings_values.h"

@@ -1,4 +1,6 @@
-#include "player/event_table.h"
+#include "song/event_table.h"
+
+#include <cassert>
 
 #include <algorithm>
 
@@ -25,6 +27,7 @@ void add(EventMessages& out, int kind, int channel, int data1, int data2) {
 void EventTable::append(float time, std::string kind, int channel, int program, int note,
                         int velocity) {
     soundingTime_.push_back(std::max(soundingTime_.empty() ? 0.0f : soundingTime_.back(), time));
+    assert(!full());
     EventTime.push_back(time);
     EventKind.push_back(std::move(kind));
     EventChannel.push_back(channel);

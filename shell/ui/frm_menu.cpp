@@ -1,4 +1,4 @@
-#include "shell/frm_menu.h"
+#include "shell/ui/frm_menu.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "platform/app_services.h"
+#include "dialogs/app_services.h"
 #include "platform/program_folder.h"
 #include "platform/qt_window.h"
-#include "shell/frm_update_check.h"
+#include "shell/ui/frm_update_check.h"
 
 namespace orvane {
 namespace {

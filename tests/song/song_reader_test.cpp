@@ -1,4 +1,4 @@
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -67,7 +67,6 @@ TEST(SongReader, LeavesOutBadLinesAndLoadsTheRest) {
         const std::string text =
             std::string("0000.10\tOFF\t1\t60\r\n\r\n") + c.line + "\r\n0000.20\tOFF\t1\t61\r\n";
         const SongReadResult r = ReadSongText(text, ".");
-        ASSERT_TRUE(r.read);
         const int loaded = c.fault ? 2 : 3;
         EXPECT_EQ(r.events.EventCount, loaded) << c.line;
         EXPECT_EQ(r.events.EventNote[static_cast<size_t>(loaded) - 1], 61) << c.line;
@@ -290,17 +289,16 @@ TEST(SongReader, ReadsOnlyARegularFileAndRefusesTheRestAtOnce) {
             // A writer lets a reader that waits for one go on.
             ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
         }
-        const SongReadResult r = reading.get();
-        EXPECT_FALSE(r.read) << c.path;
-        EXPECT_EQ(r.notRegularFile, c.notRegular) << c.path;
-        EXPECT_EQ(r.failure, c.failure) << c.path;
-        EXPECT_EQ(r.events.EventCount, 0) << c.path;
+        const Result<SongReadResult> r = reading.get();
+        EXPECT_FALSE(r.ok()) << c.path;
+        EXPECT_EQ(IsSpecialFile(c.path), c.notRegular) << c.path;
+        EXPECT_EQ(r.message(), c.failure) << c.path;
     }
     ::close(sock);
 
-    const SongReadResult r = ReadSongFile(bytesName, ".");
-    ASSERT_TRUE(r.read) << r.failure;
-    EXPECT_EQ(r.events.EventCount, 1);
+    const Result<SongReadResult> r = ReadSongFile(bytesName, ".");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->events.EventCount, 1);
 }
 
 }  // namespace

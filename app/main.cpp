@@ -4,21 +4,21 @@
 #include <cstdio>
 #include <optional>
 
-#include "composer/frm_main.h"
+#include "composer/ui/frm_main.h"
 #include "dialogs/frm_config.h"
 #include "midi/default_midi_system.h"
 #include "midi/midi_control.h"
-#include "platform/app_services.h"
+#include "dialogs/app_services.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_shell.h"
 #include "platform/translations.h"
-#include "player/frm_player.h"
+#include "player/ui/frm_player.h"
 #include "settings/ini_settings_store.h"
 #include "shell/command_line.h"
-#include "shell/frm_menu.h"
-#include "shell/frm_update_check.h"
+#include "shell/ui/frm_menu.h"
+#include "shell/ui/frm_update_check.h"
 
 namespace {
 

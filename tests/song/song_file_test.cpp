@@ -1,4 +1,6 @@
-#include "composer/song_file.h"
+#include "song/song_file.h"
+
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +12,13 @@
 namespace orvane {
 namespace {
 
+using test::ReadFile;
+using test::WriteFile;
+
 class SongFileTest : public testing::Test {
 protected:
     std::string path(const std::string& name) const {
         return dir.filePath(QString::fromStdString(name)).toStdString();
-    }
-    static std::string read(const std::string& file) {
-        QFile f(QString::fromStdString(file));
-        if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
-        return f.readAll().toStdString();
-    }
-    static void write(const std::string& file, const std::string& bytes) {
-        QFile f(QString::fromStdString(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     QStringList entries() const {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -33,12 +28,12 @@ protected:
 
 TEST_F(SongFileTest, EveryLineEndsWithCrLfAndAnOldFileIsReplacedWhole) {
     const std::string file = path("take.ovs");
-    write(file, std::string(500, 'z'));
+    WriteFile(file, std::string(500, 'z'));
     const std::vector<std::string> lines = {"0000.00\tON\t9\t1\t42\t100", "0001,50\tOFF\t1\t60"};
-    EXPECT_EQ(WriteSongFile(file, lines), "");
-    EXPECT_EQ(read(file), "0000.00\tON\t9\t1\t42\t100\r\n0001,50\tOFF\t1\t60\r\n");
-    EXPECT_EQ(WriteSongFile(file, {}), "");
-    EXPECT_EQ(read(file), "") << "an empty take gives an empty file";
+    EXPECT_TRUE(WriteSongFile(file, lines).ok());
+    EXPECT_EQ(ReadFile(file), "0000.00\tON\t9\t1\t42\t100\r\n0001,50\tOFF\t1\t60\r\n");
+    EXPECT_TRUE(WriteSongFile(file, {}).ok());
+    EXPECT_EQ(ReadFile(file), "") << "an empty take gives an empty file";
     EXPECT_EQ(entries(), QStringList{"take.ovs"});
 }
 
@@ -53,24 +48,25 @@ TEST_F(SongFileTest, AFailedWriteLeavesEverythingAsItWas) {
         std::function<void()> verify;
     } cases[] = {
         {"the folder is a regular file", path("plain/take.ovs"),
-         [&] { write(path("plain"), "plain"); }, [&] { EXPECT_EQ(read(path("plain")), "plain"); }},
+         [&] { WriteFile(path("plain"), "plain"); }, [&] { EXPECT_EQ(ReadFile(path("plain")), "plain"); }},
         {"a folder stands in place of the file", path("taken.ovs"),
          [&] {
              ASSERT_TRUE(QDir(dir.path()).mkdir("taken.ovs"));
-             write(path("taken.ovs/inside"), "kept");
+             WriteFile(path("taken.ovs/inside"), "kept");
          },
-         [&] { EXPECT_EQ(read(path("taken.ovs/inside")), "kept"); }},
+         [&] { EXPECT_EQ(ReadFile(path("taken.ovs/inside")), "kept"); }},
         {"the folder does not exist", path("missing/take.ovs"), [] {}, [] {}},
         {"no room for a temporary name beside the file", path(longName),
-         [&] { write(path(longName), "old take\r\n"); },
-         [&] { EXPECT_EQ(read(path(longName)), "old take\r\n"); }},
+         [&] { WriteFile(path(longName), "old take\r\n"); },
+         [&] { EXPECT_EQ(ReadFile(path(longName)), "old take\r\n"); }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange();
         const QStringList before = entries();
-        const std::string error = WriteSongFile(c.target, std::vector<std::string>{"line"});
-        EXPECT_NE(error, "");
+        const Status written = WriteSongFile(c.target, std::vector<std::string>{"line"});
+        EXPECT_FALSE(written.ok());
+        EXPECT_NE(written.message(), "");
         c.verify();
         EXPECT_EQ(entries(), before);
     }

@@ -1,4 +1,4 @@
-#include "shell/frm_update_check.h"
+#include "shell/ui/frm_update_check.h"
 
 #include <QCoreApplication>
 #include <QLabel>

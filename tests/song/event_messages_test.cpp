@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <vector>
 
-#include "player/event_table.h"
-#include "player/sounding_notes.h"
+#include "song/event_table.h"
+#include "song/sounding_notes.h"
 
 namespace orvane {
 namespace {
@@ -22,6 +23,7 @@ struct Bytes {
 template <typename Messages>
 std::vector<Bytes> bytesOf(const Messages& messages) {
     std::vector<Bytes> out;
+    out.reserve(static_cast<size_t>(std::distance(messages.begin(), messages.end())));
     for (const ShortMessage& m : messages) out.push_back({m.status, m.data1, m.data2, m.size});
     return out;
 }

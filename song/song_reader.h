@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "player/event_table.h"
+#include "platform/result.h"
+#include "song/event_table.h"
 
 namespace orvane {
 
@@ -71,13 +72,6 @@ private:
 };
 
 struct SongReadResult {
-    // False when the file could not be opened or read; `failure` then says why
-    // and the rest of the result is empty.
-    bool read = false;
-    std::string failure;
-    // The path names no regular file but a named pipe, a device or a socket,
-    // which is refused without being read: its reads may never end.
-    bool notRegularFile = false;
     EventTable events;
     LeftOutLines rejected;
 };
@@ -124,7 +118,10 @@ SongReadResult ReadSongText(std::string_view text, std::string_view decimalPoint
 // The whole of a song file, or why it could not be read. Never writes to it,
 // and never waits: only a regular file is read. `path` is taken byte for byte,
 // as the system names the file.
-SongReadResult ReadSongFile(const std::string& path, std::string_view decimalPoint);
+Result<SongReadResult> ReadSongFile(const std::string& path, std::string_view decimalPoint);
+// Whether `path` names something that is neither a regular file nor a
+// folder (a named pipe, a device, a socket): what ReadSongFile refuses unread.
+bool IsSpecialFile(const std::string& path);
 
 // A time field: blanks around, an optional sign, then digits with at most one
 // decimal separator. Anything else gives nothing.

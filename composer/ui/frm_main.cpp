@@ -1,4 +1,4 @@
-#include "composer/frm_main.h"
+#include "composer/ui/frm_main.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -9,7 +9,7 @@
 #include "dialogs/frm_how_to.h"
 #include "dialogs/frm_option.h"
 #include "dialogs/song_export_progress.h"
-#include "platform/app_services.h"
+#include "dialogs/app_services.h"
 #include "platform/maker.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"

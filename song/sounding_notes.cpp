@@ -1,4 +1,4 @@
-#include "player/sounding_notes.h"
+#include "song/sounding_notes.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "midi/capture_midi.h"
+#include "tests/support/capture_midi.h"
 
 #include "midi/short_message.h"
 

@@ -1,10 +1,11 @@
-#include "player/song_reader.h"
+#include "song/song_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -148,17 +149,17 @@ std::int64_t LeftOutLines::size() const {
 }
 
 RejectedLine LeftOutLines::front() const {
+    assert(!empty());
     return !listed_.empty() ? listed_.front() : beyondTable_.first;
 }
 
 RejectedLine LeftOutLines::back() const {
+    assert(!empty());
     if (beyondTable_.count > 0) return beyondTable_.last;
     return unlisted_.count > 0 ? unlisted_.last : listed_.back();
 }
 
-SongReader::SongReader(std::string decimalPoint) : decimalPoint_(std::move(decimalPoint)) {
-    result_.read = true;
-}
+SongReader::SongReader(std::string decimalPoint) : decimalPoint_(std::move(decimalPoint)) {}
 
 void SongReader::reject(LineFault fault) {
     result_.rejected.add({lineNumber_, fault});
@@ -238,15 +239,12 @@ SongReadResult ReadSongText(std::string_view text, std::string_view decimalPoint
 
 namespace {
 
-SongReadResult failedRead(std::string why, bool notRegularFile = false) {
-    SongReadResult failed;
-    failed.failure = std::move(why);
-    failed.notRegularFile = notRegularFile;
-    return failed;
+Status failedRead(std::string why) {
+    return Status::Failed(std::move(why));
 }
 
 // Why a file of this type is not read as a song; nothing for a regular file.
-std::optional<SongReadResult> refusedType(mode_t mode) {
+std::optional<Status> refusedType(mode_t mode) {
     if (S_ISREG(mode)) return std::nullopt;
     if (S_ISDIR(mode)) return failedRead(std::strerror(EISDIR));
     const char* what = S_ISFIFO(mode)   ? "a named pipe"
@@ -254,14 +252,14 @@ std::optional<SongReadResult> refusedType(mode_t mode) {
                        : S_ISBLK(mode)  ? "a block device"
                        : S_ISSOCK(mode) ? "a socket"
                                         : "of an unknown type";
-    return failedRead(std::string("it is ") + what + ", not a regular file", true);
+    return failedRead(std::string("it is ") + what + ", not a regular file");
 }
 
 // The open file, or why there is none. Anything but a regular file is
 // refused before it is opened (opening a device may act on it), and again
 // once open, in case the name changed in between; O_NONBLOCK keeps the open
 // of a named pipe from waiting for a writer all the same.
-int openRegularFile(const std::string& path, std::optional<SongReadResult>& refused) {
+int openRegularFile(const std::string& path, std::optional<Status>& refused) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         refused = failedRead(std::strerror(errno));
@@ -288,8 +286,13 @@ int openRegularFile(const std::string& path, std::optional<SongReadResult>& refu
 
 }  // namespace
 
-SongReadResult ReadSongFile(const std::string& path, std::string_view decimalPoint) {
-    std::optional<SongReadResult> refused;
+bool IsSpecialFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+Result<SongReadResult> ReadSongFile(const std::string& path, std::string_view decimalPoint) {
+    std::optional<Status> refused;
     const int fd = openRegularFile(path, refused);
     if (fd < 0) return std::move(*refused);
     SongReader reader{std::string(decimalPoint)};
