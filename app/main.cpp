@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "composer/ui/frm_main.h"
+#include "dialogs/app_services.h"
 #include "dialogs/frm_config.h"
 #include "midi/default_midi_system.h"
 #include "midi/midi_control.h"
-#include "dialogs/app_services.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/qt_event_pump.h"

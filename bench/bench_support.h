@@ -19,7 +19,7 @@ namespace orvane::bench {
 // dialog with `savePath` (cancel when empty). With `echoMessages` each message's
 // text goes to stderr, so that a benchmark that fails can say why.
 class SilentDialogs final : public Dialogs {
-public:
+  public:
     explicit SilentDialogs(std::string savePath = {}, bool echoMessages = false)
         : savePath_(std::move(savePath)), echoMessages_(echoMessages) {}
     MessageResult messageBox(const std::string& text, MessageButtons, MessageIcon,
@@ -35,7 +35,7 @@ public:
         return savePath_;
     }
 
-private:
+  private:
     std::string savePath_;
     bool echoMessages_;
 };

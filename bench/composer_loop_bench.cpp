@@ -22,9 +22,9 @@
 #include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "composer/screen_input.h"
-#include "tests/support/capture_midi.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"
+#include "tests/support/capture_midi.h"
 
 namespace {
 

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     orvane::IniSettingsStore settings(dir.path().toStdString());
     settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
-    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/bench.wav").toStdString());
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE",
+                          (dir.path() + "/bench.wav").toStdString());
     orvane::DefaultMidiSystem system(settings);
 
     auto timeOpen = [&] {

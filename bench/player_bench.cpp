@@ -17,16 +17,16 @@
 
 #include "bench/bench_support.h"
 #include "composer/take.h"
-#include "song/song_file.h"
-#include "tests/support/capture_midi.h"
-#include "midi/midi_control.h"
 #include "dialogs/app_services.h"
+#include "midi/midi_control.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/qt_event_pump.h"
-#include "player/ui/frm_player.h"
 #include "player/player.h"
+#include "player/ui/frm_player.h"
 #include "settings/ini_settings_store.h"
+#include "song/song_file.h"
+#include "tests/support/capture_midi.h"
 
 namespace {
 

@@ -24,18 +24,18 @@
 #include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "composer/take.h"
-#include "song/song_file.h"
 #include "midi/builtin_synth.h"
-#include "tests/support/capture_midi.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/number_text.h"
-#include "song/song_reader.h"
 #include "settings/ini_settings_store.h"
 #include "song/replacing_file.h"
 #include "song/smf_export.h"
+#include "song/song_file.h"
+#include "song/song_reader.h"
 #include "song/song_render.h"
 #include "song/wav_writer.h"
+#include "tests/support/capture_midi.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "settings/settings_values.h"
 #include "song/song_file.h"
 #include "song/song_reader.h"
-#include "settings/settings_values.h"
 
 namespace orvane {
 namespace {

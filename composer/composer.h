@@ -14,8 +14,8 @@
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/settings_store.h"
-#include "song/song_export.h"
 #include "platform/translate.h"
+#include "song/song_export.h"
 
 namespace orvane {
 
@@ -86,7 +86,7 @@ void SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSo
 // the window's events; the handlers that those yields deliver reach the loop
 // only through the fields below.
 class Composer {
-public:
+  public:
     explicit Composer(ComposerServices services);
     Composer(const Composer&) = delete;
     Composer& operator=(const Composer&) = delete;
@@ -176,7 +176,7 @@ public:
     // The running loop's next step deadline (a clock reading).
     double nextStepTime() const { return NextStepTime; }
 
-private:
+  private:
     void draw() {
         if (onDraw) onDraw();
     }

@@ -4,8 +4,8 @@
 
 namespace orvane {
 
-const std::array<std::string, kChordCount> kChordNames = {"C",  "Dm", "Em",    "F",
-                                                          "G",  "Am", "Bm(b5)"};
+const std::array<std::string, kChordCount> kChordNames = {"C", "Dm", "Em",    "F",
+                                                          "G", "Am", "Bm(b5)"};
 
 void Harmony::InitScale() {
     MajorScale = {0, 2, 4, 5, 7, 9, 11};

@@ -15,7 +15,7 @@ extern const std::array<std::string, kChordCount> kChordNames;
 
 // The fixed harmony tables and the tones of the chord in force.
 class Harmony {
-public:
+  public:
     // Fills MajorScale and MelodyScales.
     void InitScale();
     // ChordTones := root, third and fifth of `degree`; any other degree changes nothing.
@@ -31,7 +31,7 @@ public:
 // Where the pointer is on the pad, and what it asks for: the melody note from
 // its distance to the centre, the chord from its direction.
 class PadMapping {
-public:
+  public:
     // Rounds the position (halves to even) and measures the distance.
     void MapPointer(float x, float y);
     // 48 + the scale offset of the pointer's 10-pixel distance band.

@@ -119,10 +119,17 @@ void Patterns::accent(int voice, char c) {
     // The note stays the drum's own: an accent only changes the velocity.
     const int note = voice == 0 ? 42 : 38;
     switch (c) {
-        case 'a': voices_.SetVoice(voice, 9, note, 1, 127); break;
-        case 'b': voices_.SetVoice(voice, 9, note, 1, 96); break;
-        case 'c': voices_.SetVoice(voice, 9, note, 1, 64); break;
-        default: break;
+        case 'a':
+            voices_.SetVoice(voice, 9, note, 1, 127);
+            break;
+        case 'b':
+            voices_.SetVoice(voice, 9, note, 1, 96);
+            break;
+        case 'c':
+            voices_.SetVoice(voice, 9, note, 1, 64);
+            break;
+        default:
+            break;
     }
 }
 

@@ -25,7 +25,7 @@ int StepVelocity(int step);
 // The accompaniment: the pattern lines read from the pattern files, and the
 // step player that turns one character of each line into notes.
 class Patterns {
-public:
+  public:
     template <int Rows>
     using LineTable = std::array<std::array<std::string, kPatternCount>, Rows>;
 
@@ -44,7 +44,7 @@ public:
     LineTable<3> GroupALines;  // row i drives voice 4 + i
     LineTable<3> GroupBLines;  // row i drives voice 7 + i
 
-private:
+  private:
     void PlayBassStep(int step, int currentChord);
     void PlayDrumStep(int step, int patternIndex);
     void PlayGroupAStep(int step, int patternIndex);

@@ -7,7 +7,7 @@ namespace orvane {
 
 // The take: every note the Composer sends while recording, as song lines.
 class Take {
-public:
+  public:
     static constexpr int kCapacity = 32768;
 
     explicit Take(std::string decimalPoint = ".");
@@ -32,7 +32,7 @@ public:
 
     const std::string& decimalPoint() const { return decimalPoint_; }
 
-private:
+  private:
     bool accepting() const { return Recording && TakeLineCount < kCapacity; }
     void append(std::string line);
 

@@ -26,7 +26,7 @@ inline constexpr int kMelodyVelocity = 127;
 // plays leaves through here. Each routine first appends its song line to the
 // take (when recording), then sends its messages on the port.
 class VoiceBank {
-public:
+  public:
     VoiceBank(const MidiPort& port, Take& take) : port_(port), take_(take) {}
 
     void SetVoice(int voice, int channel, int note, int program, int velocity);
@@ -49,7 +49,7 @@ public:
     int MelodyInst = 81;
     int MelodyNote = 0;
 
-private:
+  private:
     Voice& voice(int index) { return Voices[static_cast<size_t>(index)]; }
 
     const MidiPort& port_;

@@ -1,10 +1,9 @@
 #include "midi/builtin_synth.h"
 
-#include <algorithm>
-#include <cassert>
-
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <cassert>
 #include <filesystem>
 
 #include "midi/file_output.h"
@@ -104,9 +103,9 @@ BuiltinSynth::~BuiltinSynth() {
 std::string BuiltinSynth::FindSoundFont(const std::string& configured) {
     if (!configured.empty()) return configured;
     namespace fs = std::filesystem;
-    for (const char* candidate : {"/usr/share/sounds/sf2/default-GM.sf2",
-                                  "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                                  "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+    for (const char* candidate :
+         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+          "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
         std::error_code ec;
         if (fs::exists(candidate, ec)) return candidate;
     }
@@ -141,9 +140,9 @@ bool BuiltinSynth::createOutput(const AudioConfig& config) {
         return true;
     }
     schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
-    const std::vector<std::string> drivers =
-        config.driver.empty() ? std::vector<std::string>{"pulseaudio", "alsa"}
-                              : std::vector<std::string>{config.driver};
+    const std::vector<std::string> drivers = config.driver.empty()
+                                                 ? std::vector<std::string>{"pulseaudio", "alsa"}
+                                                 : std::vector<std::string>{config.driver};
     audioError_.clear();
     for (const auto& name : drivers) {
         output_ = createOutput(name, config);
@@ -221,7 +220,9 @@ void BuiltinSynth::renderForOutput(float* interleaved, int frames) {
 void BuiltinSynth::apply(const ShortMessage& m) {
     const int ch = m.channel();
     switch (m.kind()) {
-        case kNoteOff: fluid_synth_noteoff(synth_, ch, m.data1); break;
+        case kNoteOff:
+            fluid_synth_noteoff(synth_, ch, m.data1);
+            break;
         case kNoteOn:
             if (m.data2 == 0) {
                 fluid_synth_noteoff(synth_, ch, m.data1);
@@ -229,12 +230,23 @@ void BuiltinSynth::apply(const ShortMessage& m) {
                 fluid_synth_noteon(synth_, ch, m.data1, m.data2);
             }
             break;
-        case 0xA0: fluid_synth_key_pressure(synth_, ch, m.data1, m.data2); break;
-        case 0xB0: fluid_synth_cc(synth_, ch, m.data1, m.data2); break;
-        case kProgramChange: fluid_synth_program_change(synth_, ch, m.data1); break;
-        case 0xD0: fluid_synth_channel_pressure(synth_, ch, m.data1); break;
-        case 0xE0: fluid_synth_pitch_bend(synth_, ch, m.data1 | (m.data2 << 7)); break;
-        default: break;
+        case 0xA0:
+            fluid_synth_key_pressure(synth_, ch, m.data1, m.data2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(synth_, ch, m.data1, m.data2);
+            break;
+        case kProgramChange:
+            fluid_synth_program_change(synth_, ch, m.data1);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(synth_, ch, m.data1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(synth_, ch, m.data1 | (m.data2 << 7));
+            break;
+        default:
+            break;
     }
 }
 

@@ -24,7 +24,7 @@ namespace orvane {
 // fixed latency after their moment on `clock`; messages due now are played
 // at once.
 class BuiltinSynth {
-public:
+  public:
     BuiltinSynth();  // on the SteadyClock
     // `renderThreads` above 1 lets FluidSynth render voices on more cores:
     // worth it for offline rendering, not for the live synthesizer, whose
@@ -97,34 +97,34 @@ public:
     int sampleRate() const { return sampleRate_; }
     fluid_synth_t* synth() const { return synth_; }
 
-private:
-  bool createOutput(const AudioConfig& config);
-  // Plays a message (at once, or at a tick of the schedule): on the spot
-  // while nothing renders, else through the queue to the output's thread.
-  void play(const ShortMessage& message, std::uint32_t tick);
-  void apply(const ShortMessage& message);
-  void take(const MessageQueue::Item& item);
-  // On the output's thread: takes what the GUI thread sent, then renders.
-  void renderForOutput(float* interleaved, int frames);
-  std::unique_ptr<AudioOutput> createOutput(const std::string& driver, const AudioConfig& config);
+  private:
+    bool createOutput(const AudioConfig& config);
+    // Plays a message (at once, or at a tick of the schedule): on the spot
+    // while nothing renders, else through the queue to the output's thread.
+    void play(const ShortMessage& message, std::uint32_t tick);
+    void apply(const ShortMessage& message);
+    void take(const MessageQueue::Item& item);
+    // On the output's thread: takes what the GUI thread sent, then renders.
+    void renderForOutput(float* interleaved, int frames);
+    std::unique_ptr<AudioOutput> createOutput(const std::string& driver, const AudioConfig& config);
 
-  const Clock& clock_;
-  fluid_settings_t* settings_ = nullptr;
-  fluid_synth_t* synth_ = nullptr;
-  std::unique_ptr<AudioOutput> output_;
-  std::unique_ptr<SynthSchedule> schedule_;
-  std::string audioError_;
-  int soundFontId_ = -1;
-  int loadCount_ = 0;
-  int users_ = 0;
-  bool keepOutput_ = false;  // the "file" output stays between opens
-  // While an output of our own renders, only its thread touches the synth
-  // and the sequencer: everything goes to it through the queue, so the audio
-  // thread never waits on a lock that the GUI thread holds.
-  bool queued_ = false;
-  MessageQueue queue_;
-  int lost_ = 0;
-  int sampleRate_ = 44100;
+    const Clock& clock_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    std::unique_ptr<AudioOutput> output_;
+    std::unique_ptr<SynthSchedule> schedule_;
+    std::string audioError_;
+    int soundFontId_ = -1;
+    int loadCount_ = 0;
+    int users_ = 0;
+    bool keepOutput_ = false;  // the "file" output stays between opens
+    // While an output of our own renders, only its thread touches the synth
+    // and the sequencer: everything goes to it through the queue, so the audio
+    // thread never waits on a lock that the GUI thread holds.
+    bool queued_ = false;
+    MessageQueue queue_;
+    int lost_ = 0;
+    int sampleRate_ = 44100;
 };
 
 }  // namespace orvane

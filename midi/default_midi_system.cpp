@@ -6,14 +6,14 @@ namespace orvane {
 namespace {
 
 class BuiltinOutput final : public MidiOutput {
-public:
+  public:
     explicit BuiltinOutput(BuiltinSynth& synth) : synth_(synth) {}
     ~BuiltinOutput() override { synth_.stopAudio(); }
     void send(std::int32_t word, double due) override {
         if (const auto m = UnpackShortMessage(word)) synth_.sendAt(*m, due);
     }
 
-private:
+  private:
     BuiltinSynth& synth_;
 };
 

@@ -21,7 +21,7 @@ namespace orvane {
 // plus a fixed latency; the system ports send at once. Every output also sends
 // on Orvane's own output port, or ("OWNPORTONLY") only there.
 class DefaultMidiSystem final : public MidiSystem {
-public:
+  public:
     explicit DefaultMidiSystem(const SettingsStore& settings);  // on the SteadyClock
     DefaultMidiSystem(const SettingsStore& settings, const Clock& clock);
     DefaultMidiSystem(const SettingsStore& settings, std::unique_ptr<SystemPorts> ports);
@@ -40,7 +40,7 @@ public:
 
     static constexpr const char* kBuiltinName = "Built-in synthesizer (FluidSynth)";
 
-private:
+  private:
     std::unique_ptr<MidiOutput> openDevice(int device);
 
     const SettingsStore& settings_;

@@ -10,13 +10,21 @@ void MidiPort::sendMessage(int kind, int channel, int data1, int data2, double d
     output_->send(PackShortMessage(kind, channel, data1, data2), due);
 }
 
-int clsMidi::getDefaultMidiDeviceID() const { return ReadDeviceId(settings_); }
+int clsMidi::getDefaultMidiDeviceID() const {
+    return ReadDeviceId(settings_);
+}
 
-void clsMidi::setDefaultMidiDeviceID(int index) { WriteDeviceId(settings_, index); }
+void clsMidi::setDefaultMidiDeviceID(int index) {
+    WriteDeviceId(settings_, index);
+}
 
-int clsMidi::getDeviceCount() const { return system_.deviceCount(); }
+int clsMidi::getDeviceCount() const {
+    return system_.deviceCount();
+}
 
-std::string clsMidi::getDeviceName(int index) const { return system_.deviceName(index); }
+std::string clsMidi::getDeviceName(int index) const {
+    return system_.deviceName(index);
+}
 
 modMidiControl::modMidiControl(MidiSystem& system, SettingsStore& settings)
     : system_(system), settings_(settings), midi_(std::make_unique<clsMidi>(system, settings)) {}

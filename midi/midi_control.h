@@ -13,7 +13,7 @@ namespace orvane {
 
 // A window's MIDI output handle. Sends to a closed handle are lost.
 class MidiPort {
-public:
+  public:
     bool isOpen() const { return output_ != nullptr; }
     void send(std::int32_t word, double due = kDueNow) const {
         if (output_) output_->send(word, due);
@@ -24,21 +24,21 @@ public:
     // The plain close of the handle: the shared open flag is not touched.
     void closeHandle() { output_.reset(); }
 
-private:
+  private:
     friend class modMidiControl;
     std::unique_ptr<MidiOutput> output_;
 };
 
 // The MIDI device list and the saved device number.
 class clsMidi {
-public:
+  public:
     clsMidi(MidiSystem& system, SettingsStore& settings) : system_(system), settings_(settings) {}
     int getDefaultMidiDeviceID() const;
     void setDefaultMidiDeviceID(int index);
     int getDeviceCount() const;
     std::string getDeviceName(int index) const;
 
-private:
+  private:
     MidiSystem& system_;
     SettingsStore& settings_;
 };
@@ -46,7 +46,7 @@ private:
 // Opens and closes the windows' ports on the saved device and keeps the one
 // flag, MidiIsOpen, that all windows share.
 class modMidiControl {
-public:
+  public:
     static constexpr const char* kOpenFailedMessage =
         QT_TRANSLATE_NOOP("modMidiControl", "MIDIデバイスオープンに失敗しました");
 
@@ -61,7 +61,7 @@ public:
     clsMidi& midi() { return *midi_; }
     MidiSystem& system() { return system_; }
 
-private:
+  private:
     MidiSystem& system_;
     SettingsStore& settings_;
     std::unique_ptr<clsMidi> midi_;

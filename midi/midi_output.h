@@ -12,7 +12,7 @@ inline constexpr double kDueNow = -std::numeric_limits<double>::infinity();
 
 // One open MIDI output. Closing is destroying it.
 class MidiOutput {
-public:
+  public:
     virtual ~MidiOutput() = default;
     // Sends one packed short message. Words that are not valid channel
     // messages are dropped. May only be called from the GUI thread.
@@ -23,7 +23,7 @@ class OwnPorts;
 
 // The MIDI output devices of the system, by device number (-1 the default one).
 class MidiSystem {
-public:
+  public:
     virtual ~MidiSystem() = default;
     virtual int deviceCount() = 0;
     virtual std::string deviceName(int index) = 0;

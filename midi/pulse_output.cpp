@@ -21,7 +21,9 @@ std::uint32_t bytesFor(double seconds, int rate) {
 
 class LoopLock {
   public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
+        pa_threaded_mainloop_lock(loop_);
+    }
     ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
@@ -35,8 +37,8 @@ pa_buffer_attr bufferFor(double seconds, int rate) {
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = bytesFor(seconds, rate);
     attr.prebuf = static_cast<std::uint32_t>(-1);  // start once the buffer is full
-    attr.minreq = std::max<std::uint32_t>(attr.tlength / kRequestsPerBuffer / kFrameBytes, 64) *
-                  kFrameBytes;
+    attr.minreq =
+        std::max<std::uint32_t>(attr.tlength / kRequestsPerBuffer / kFrameBytes, 64) * kFrameBytes;
     attr.fragsize = static_cast<std::uint32_t>(-1);
     return attr;
 }
@@ -112,7 +114,8 @@ bool PulseOutput::waitUntilReady(std::string& error) {
             return done(false);
         }
         if (state == PA_CONTEXT_READY && !stream_) {
-            const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_), 2};
+            const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_),
+                                      2};
             stream_ = pa_stream_new(context_, "Orvane", &spec, nullptr);
             if (!stream_) {
                 error = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
@@ -203,7 +206,8 @@ void PulseOutput::write(std::size_t bytes) {
             return;
         }
         render_(static_cast<float*>(data), static_cast<int>(frames));
-        if (pa_stream_write(stream_, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        if (pa_stream_write(stream_, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) <
+            0) {
             return;
         }
         bytes -= frames * kFrameBytes;

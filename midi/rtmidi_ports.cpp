@@ -18,7 +18,7 @@ std::unique_ptr<RtMidiOut> makeClient() {
 }
 
 class RtMidiOutput final : public MidiOutput {
-public:
+  public:
     explicit RtMidiOutput(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {}
     ~RtMidiOutput() override {
         try {
@@ -37,7 +37,7 @@ public:
         }
     }
 
-private:
+  private:
     std::unique_ptr<RtMidiOut> out_;
 };
 

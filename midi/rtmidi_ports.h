@@ -12,7 +12,7 @@ namespace orvane {
 // (no /dev/snd/seq) there are simply no ports. RtMidi's JACK API is never used:
 // opening a port through it crashes when no JACK server runs.
 class SystemPorts {
-public:
+  public:
     virtual ~SystemPorts() = default;
     // Reads the port list anew.
     virtual std::vector<std::string> portNames() = 0;
@@ -21,7 +21,7 @@ public:
 };
 
 class RtMidiPorts final : public SystemPorts {
-public:
+  public:
     std::vector<std::string> portNames() override;
     std::unique_ptr<MidiOutput> open(int port) override;
 };

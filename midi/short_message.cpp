@@ -3,8 +3,8 @@
 namespace orvane {
 
 std::int32_t PackShortMessage(int kind, int channel, int data1, int data2) {
-    const std::int64_t sum = static_cast<std::int64_t>(kind) + channel + 256LL * data1 +
-                             65536LL * data2;
+    const std::int64_t sum =
+        static_cast<std::int64_t>(kind) + channel + 256LL * data1 + 65536LL * data2;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum));
 }
 

@@ -16,7 +16,7 @@ struct FileFilter {
 
 // Modal dialogs of one owner window. Every call waits until the dialog closes.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // An empty title means the program's own title.
     virtual MessageResult messageBox(const std::string& text, MessageButtons buttons,

@@ -5,7 +5,7 @@ namespace orvane {
 // How a loop running inside an event handler lets the window's other events
 // through. Handlers delivered here run re-entrantly, inside the caller.
 class EventPump {
-public:
+  public:
     virtual ~EventPump() = default;
     // Delivers every pending event, then returns.
     virtual void yield() = 0;

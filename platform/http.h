@@ -18,15 +18,15 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool ok = false;          // a complete answer with status 2xx arrived
-    long status = 0;          // HTTP status, 0 when none arrived
-    std::string body;         // at most maxBodyBytes
-    bool truncated = false;   // the body was longer than maxBodyBytes
-    std::string error;        // why it failed, for the user
+    bool ok = false;         // a complete answer with status 2xx arrived
+    long status = 0;         // HTTP status, 0 when none arrived
+    std::string body;        // at most maxBodyBytes
+    bool truncated = false;  // the body was longer than maxBodyBytes
+    std::string error;       // why it failed, for the user
 };
 
 class Http {
-public:
+  public:
     virtual ~Http() = default;
     // Blocking GET that bypasses caches. Never throws.
     virtual HttpResponse get(const HttpRequest& request) = 0;
@@ -40,7 +40,7 @@ std::string RedirectProtocols(std::string_view url);
 
 // libcurl's easy interface; certificates are checked for https.
 class CurlHttp final : public Http {
-public:
+  public:
     HttpResponse get(const HttpRequest& request) override;
 };
 

@@ -7,7 +7,9 @@
 
 namespace orvane {
 
-std::string UserDecimalPoint() { return QLocale::system().decimalPoint().toStdString(); }
+std::string UserDecimalPoint() {
+    return QLocale::system().decimalPoint().toStdString();
+}
 
 std::string FormatTimeText(double seconds, std::string_view decimalPoint) {
     const bool negative = seconds < 0;

@@ -14,6 +14,8 @@ std::string ProgramFolder() {
     return exeDir.toStdString();
 }
 
-std::string ProgramFile(const std::string& name) { return ProgramFolder() + "/" + name; }
+std::string ProgramFile(const std::string& name) {
+    return ProgramFolder() + "/" + name;
+}
 
 }  // namespace orvane

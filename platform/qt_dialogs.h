@@ -8,7 +8,7 @@ namespace orvane {
 
 // Qt's message box and file dialogs, owned by one window (may be null).
 class QtDialogs final : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* owner) : owner_(owner) {}
     MessageResult messageBox(const std::string& text, MessageButtons buttons, MessageIcon icon,
                              const std::string& title) override;
@@ -17,7 +17,7 @@ public:
     std::string saveFile(const std::vector<FileFilter>& filters, const std::string& initialFolder,
                          const std::string& title, const std::string& defaultSuffix) override;
 
-private:
+  private:
     QWidget* owner_;
 };
 

@@ -43,7 +43,9 @@ QtEventPump::~QtEventPump() {
     if (timerFd_ >= 0) ::close(timerFd_);
 }
 
-void QtEventPump::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtEventPump::yield() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtEventPump::waitUntil(double deadline) {
     const double wakeAt = deadline - kPollBefore;

@@ -14,13 +14,13 @@ namespace orvane {
 // microseconds of its deadline at a small cost in CPU.
 // May only be used on the GUI thread.
 class QtEventPump final : public EventPump {
-public:
+  public:
     QtEventPump();
     ~QtEventPump() override;
     void yield() override;
     void waitUntil(double deadline) override;
 
-private:
+  private:
     int timerFd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -5,7 +5,7 @@
 namespace orvane {
 
 class QtShell final : public Shell {
-public:
+  public:
     bool openUrl(const std::string& url) override;
     bool startDetached(const std::string& program, const std::vector<std::string>& args) override;
     bool hasProgram(const std::string& program) const override;

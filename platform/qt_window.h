@@ -25,10 +25,14 @@ inline QFont WindowFont(const std::string& name, double points, bool italic = fa
 // 2 right, 4 middle, 0 any other.
 inline int MouseButtonNumber(Qt::MouseButton button) {
     switch (button) {
-        case Qt::LeftButton: return 1;
-        case Qt::RightButton: return 2;
-        case Qt::MiddleButton: return 4;
-        default: return 0;
+        case Qt::LeftButton:
+            return 1;
+        case Qt::RightButton:
+            return 2;
+        case Qt::MiddleButton:
+            return 4;
+        default:
+            return 0;
     }
 }
 

@@ -7,7 +7,7 @@ namespace orvane {
 // Per-user text values named by application, section and key. Names compare
 // without regard to case. Nothing is cached: every read goes to the store.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual std::string readSetting(const std::string& application, const std::string& section,
                                     const std::string& key,

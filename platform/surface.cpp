@@ -6,10 +6,14 @@
 namespace orvane {
 namespace {
 
-QColor toQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QColor toQColor(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
 
 // Points at the 96 pixels per inch that the program's layouts assume.
-int pointsToPixels(double points) { return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))); }
+int pointsToPixels(double points) {
+    return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
+}
 
 }  // namespace
 
@@ -28,12 +32,15 @@ Surface::Surface(int width, int height, Rgb background)
     font_.setPixelSize(pointsToPixels(8.25));
 }
 
-Surface::Surface(const QImage& picture) : image_(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {
+Surface::Surface(const QImage& picture)
+    : image_(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {
     font_.setFamily("Liberation Sans");
     font_.setPixelSize(pointsToPixels(8.25));
 }
 
-Surface::~Surface() { endPainting(); }
+Surface::~Surface() {
+    endPainting();
+}
 
 QPainter& Surface::painter() const {
     if (!painter_) {
@@ -44,7 +51,9 @@ QPainter& Surface::painter() const {
     return *painter_;
 }
 
-void Surface::endPainting() const { painter_.reset(); }
+void Surface::endPainting() const {
+    painter_.reset();
+}
 
 const QImage& Surface::image() const {
     endPainting();
@@ -63,7 +72,9 @@ void Surface::setFontName(const std::string& name) {
     font_.setBold(name == "Arial Black");
 }
 
-void Surface::setFontSize(double points) { font_.setPixelSize(pointsToPixels(points)); }
+void Surface::setFontSize(double points) {
+    font_.setPixelSize(pointsToPixels(points));
+}
 
 void Surface::clear() {
     endPainting();
@@ -71,7 +82,9 @@ void Surface::clear() {
     currentX_ = currentY_ = 0;
 }
 
-void Surface::line(double x1, double y1, double x2, double y2) { line(x1, y1, x2, y2, fore_); }
+void Surface::line(double x1, double y1, double x2, double y2) {
+    line(x1, y1, x2, y2, fore_);
+}
 
 void Surface::line(double x1, double y1, double x2, double y2, Rgb color) {
     auto& p = painter();
@@ -131,7 +144,9 @@ int Surface::textWidth(const std::string& text) const {
     return QFontMetrics(font_).horizontalAdvance(QString::fromStdString(text));
 }
 
-int Surface::textHeight(const std::string&) const { return QFontMetrics(font_).height(); }
+int Surface::textHeight(const std::string&) const {
+    return QFontMetrics(font_).height();
+}
 
 void Surface::copyFrom(const Surface& source, int sx, int sy, int w, int h, int dx, int dy) {
     drawImage(source.image(), sx, sy, w, h, dx, dy);

@@ -21,7 +21,7 @@ QString MapFontFamily(const std::string& name);
 // text position. Shapes are drawn without antialiasing so that pixels stay
 // where their coordinates say.
 class Surface {
-public:
+  public:
     Surface(int width, int height, Rgb background = {255, 255, 255});
     explicit Surface(const QImage& picture);
     ~Surface();
@@ -64,7 +64,7 @@ public:
     // The pixels as they stand; ends any drawing in progress.
     const QImage& image() const;
 
-private:
+  private:
     QPainter& painter() const;
     void endPainting() const;
 

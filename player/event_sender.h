@@ -9,7 +9,7 @@ namespace orvane {
 // Sends a song's events on the Player's port and keeps track of the notes the
 // song has left sounding, so that they can be ended when playback is cut off.
 class EventSender {
-public:
+  public:
     explicit EventSender(const MidiPort& port) : port_(port) {}
 
     // Sends the event's messages (EventTable::messages), due at `due`, a
@@ -21,7 +21,7 @@ public:
     // Forgets the sounding notes (a new playback starts on a fresh port).
     void Reset();
 
-private:
+  private:
     const MidiPort& port_;
     SoundingNotes sounding_;
 };

@@ -16,7 +16,7 @@ namespace orvane {
 // last, and only a refresh looks at the end of the song and at Stop. Between
 // rounds it waits for the nearest due time instead of spinning.
 class PlaybackLoop {
-public:
+  public:
     static constexpr double kRefreshInterval = 0.05;
 
     enum class Ending {
@@ -36,7 +36,7 @@ public:
     // refresh. Called once no event is waiting to be sent.
     std::function<void(float elapsed)> onRefresh;
 
-private:
+  private:
     double dueTime(int index) const;
     void draw(std::optional<float>& undrawn);
     bool nextEventIsDue() const;

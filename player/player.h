@@ -10,8 +10,8 @@
 #include "platform/event_pump.h"
 #include "platform/translate.h"
 #include "player/event_sender.h"
-#include "song/event_table.h"
 #include "player/player_display.h"
+#include "song/event_table.h"
 #include "song/song_reader.h"
 
 namespace orvane {
@@ -36,7 +36,7 @@ struct PlayerButtons {
 // window turns its events into these calls and shows the picture and the
 // buttons' states.
 class Player {
-public:
+  public:
     static constexpr const char* kTitle = "Orvane Player";
     static constexpr const char* kOpenTitle = QT_TRANSLATE_NOOP("Player", "ファイルを開く");
 
@@ -78,7 +78,7 @@ public:
     MidiPort midiPort;
     PlayerButtons buttons;
 
-private:
+  private:
     void StopHandling();
     void setButtons(PlayerButtons b);
 

@@ -10,7 +10,7 @@ namespace orvane {
 // The Player's display: status word, elapsed and total time, the song's path
 // and a progress bar, on a picture of its own.
 class PlayerDisplay {
-public:
+  public:
     static constexpr int kWidth = 333;
     static constexpr int kHeight = 53;
     static constexpr Rgb kBackground{143, 176, 143};
@@ -25,7 +25,7 @@ public:
 
     const Surface& surface() const { return surface_; }
 
-private:
+  private:
     Surface surface_;
     std::string decimalPoint_;
 };

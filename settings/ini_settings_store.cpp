@@ -15,9 +15,9 @@ QString keyPath(const std::string& section, const std::string& key) {
 IniSettingsStore::IniSettingsStore(std::string folder) : folder_(std::move(folder)) {}
 
 std::string IniSettingsStore::filePath(const std::string& application) const {
-    const QString base = folder_.empty()
-        ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        : QString::fromStdString(folder_);
+    const QString base =
+        folder_.empty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                        : QString::fromStdString(folder_);
     const QString app = QString::fromStdString(application).toLower();
     return (base + "/" + app + "/" + app + ".ini").toStdString();
 }

@@ -11,7 +11,7 @@ namespace orvane {
 // Names are normalised so that they compare without regard to case: the file
 // name in lower case, groups and keys in upper case.
 class IniSettingsStore final : public SettingsStore {
-public:
+  public:
     // An empty folder means the user's configuration folder.
     explicit IniSettingsStore(std::string folder = {});
     std::string readSetting(const std::string& application, const std::string& section,
@@ -21,7 +21,7 @@ public:
 
     std::string filePath(const std::string& application) const;
 
-private:
+  private:
     std::string folder_;
 };
 

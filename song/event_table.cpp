@@ -1,8 +1,7 @@
 #include "song/event_table.h"
 
-#include <cassert>
-
 #include <algorithm>
+#include <cassert>
 
 namespace orvane {
 namespace {
@@ -56,8 +55,11 @@ EventMessages EventTable::messages(int index) const {
             add(out, kProgramChange, EventChannel[i], EventProgram[i], 0);
             add(out, kNoteOn, EventChannel[i], EventNote[i], EventVelocity[i]);
             break;
-        case EventAction::NoteOff: add(out, kNoteOn, EventChannel[i], EventNote[i], 0); break;
-        case EventAction::Nothing: break;
+        case EventAction::NoteOff:
+            add(out, kNoteOn, EventChannel[i], EventNote[i], 0);
+            break;
+        case EventAction::Nothing:
+            break;
     }
     return out;
 }

@@ -24,7 +24,7 @@ struct EventMessages {
 // A song's events, column by column, in the order of the file. The columns
 // grow with the song, up to kCapacity events.
 class EventTable {
-public:
+  public:
     static constexpr int kCapacity = 32769;
 
     bool full() const { return EventCount >= kCapacity; }
@@ -57,7 +57,7 @@ public:
     std::vector<int> EventVelocity;
     int EventCount = 0;
 
-private:
+  private:
     std::vector<float> soundingTime_;
 };
 

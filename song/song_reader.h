@@ -46,7 +46,7 @@ struct CountedLines {
 // the table was full, are only counted: a file of any length leaves a list of
 // bounded size.
 class LeftOutLines {
-public:
+  public:
     static constexpr std::size_t kListed = 32769;
 
     void add(const RejectedLine& line);
@@ -65,7 +65,7 @@ public:
 
     friend bool operator==(const LeftOutLines&, const LeftOutLines&) = default;
 
-private:
+  private:
     std::vector<RejectedLine> listed_;
     CountedLines unlisted_;
     CountedLines beyondTable_;
@@ -82,7 +82,7 @@ struct SongReadResult {
 // kept with its time and channel only. Empty lines are skipped; a line of
 // spaces is not empty.
 class SongReader {
-public:
+  public:
     explicit SongReader(std::string decimalPoint);
 
     // One line of the file, without its line end. A line longer than
@@ -96,7 +96,7 @@ public:
 
     SongReadResult& result() { return result_; }
 
-private:
+  private:
     void reject(LineFault fault);
     void endLine(std::string_view tail);
     void leaveOutLongLine();

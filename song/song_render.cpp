@@ -5,8 +5,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "song/sounding_notes.h"
 #include "song/song_events.h"
+#include "song/sounding_notes.h"
 
 namespace orvane {
 namespace {

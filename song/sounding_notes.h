@@ -11,7 +11,7 @@ namespace orvane {
 // The notes a song has turned on and not yet ended, by channel: what must be
 // ended when the Player is cut off, or when a render reaches its tail.
 class SoundingNotes {
-public:
+  public:
     // Follows one message sent: a note on with a velocity turns its note on;
     // at velocity 0, or as a note off, it ends it. Other messages change nothing.
     void track(const ShortMessage& message);
@@ -20,7 +20,7 @@ public:
     std::vector<ShortMessage> endAll();
     void clear();
 
-private:
+  private:
     std::array<std::bitset<128>, 16> notes_{};
 };
 

@@ -6,10 +6,10 @@
 #include <QPainter>
 
 #include "composer/screen_input.h"
+#include "dialogs/app_services.h"
 #include "dialogs/frm_how_to.h"
 #include "dialogs/frm_option.h"
 #include "dialogs/song_export_progress.h"
-#include "dialogs/app_services.h"
 #include "platform/maker.h"
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
@@ -36,13 +36,20 @@ SongExporter ExportWithProgress(const SettingsStore& settings, QWidget* parent) 
 
 int ComposerKeyCode(int qtKey) {
     switch (qtKey) {
-        case Qt::Key_Left: return kKeyLeft;
-        case Qt::Key_Up: return kKeyUp;
-        case Qt::Key_Right: return kKeyRight;
-        case Qt::Key_Down: return kKeyDown;
-        case Qt::Key_F1: return kKeyF1;
-        case Qt::Key_F2: return kKeyF2;
-        case Qt::Key_F3: return kKeyF3;
+        case Qt::Key_Left:
+            return kKeyLeft;
+        case Qt::Key_Up:
+            return kKeyUp;
+        case Qt::Key_Right:
+            return kKeyRight;
+        case Qt::Key_Down:
+            return kKeyDown;
+        case Qt::Key_F1:
+            return kKeyF1;
+        case Qt::Key_F2:
+            return kKeyF2;
+        case Qt::Key_F3:
+            return kKeyF3;
         default:
             // Some printable keys ('%', '&', ''', '(') share their number with a
             // Composer code; they must not act as one.
@@ -54,7 +61,7 @@ int ComposerKeyCode(int qtKey) {
 // carries out a deletion that a close asked for meanwhile once the last such
 // handler has ended.
 class frmMain::HandlerScope {
-public:
+  public:
     explicit HandlerScope(frmMain& window) : window_(window) { ++window_.runningHandlers_; }
     ~HandlerScope() {
         if (--window_.runningHandlers_ == 0 && window_.deleteWhenIdle_) window_.deleteLater();
@@ -62,7 +69,7 @@ public:
     HandlerScope(const HandlerScope&) = delete;
     HandlerScope& operator=(const HandlerScope&) = delete;
 
-private:
+  private:
     frmMain& window_;
 };
 

@@ -32,7 +32,7 @@ void OfferUnsavedTakesAtStart(const SettingsStore& settings);
 // asks the loop to end; a window that is to be deleted on close is deleted
 // once no such handler is running any more.
 class frmMain final : public QWidget {
-public:
+  public:
     explicit frmMain(AppServices& app);
     ~frmMain() override;
 
@@ -40,7 +40,7 @@ public:
     // The window's picture as last drawn.
     const QImage& frame() const { return window_.image(); }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,7 +52,7 @@ protected:
     // Tab and Backtab are keys like any other here: there is no control to move to.
     bool focusNextPrevChild(bool next) override;
 
-private:
+  private:
     class HandlerScope;
 
     void holdOwnPorts();

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <utility>
 
-#include "dialogs/song_export_progress.h"
 #include "dialogs/app_services.h"
+#include "dialogs/song_export_progress.h"
 #include "platform/number_text.h"
 #include "platform/qt_window.h"
 #include "settings/settings_values.h"
@@ -25,18 +25,18 @@ constexpr int kButtonHeight = 25;
 
 // Shows a surface's pixels as they are.
 class PictureBox final : public QWidget {
-public:
+  public:
     PictureBox(const Surface& surface, QWidget* parent) : QWidget(parent), surface_(surface) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.drawImage(0, 0, surface_.image());
     }
 
-private:
+  private:
     const Surface& surface_;
 };
 

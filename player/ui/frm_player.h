@@ -19,7 +19,7 @@ struct AppServices;
 // handler the window is never destroyed: a close then only ends the playback,
 // and a window that deletes itself on close does so once the loop has returned.
 class frmPlayer final : public QWidget {
-public:
+  public:
     explicit frmPlayer(AppServices& app, QWidget* parent = nullptr);
     ~frmPlayer() override;
 
@@ -34,11 +34,11 @@ public:
     // or before one is open.
     void exportSong();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QPushButton* makeButton(const char* name, const char* caption, int x);
     void applyButtons();
     void playClicked();

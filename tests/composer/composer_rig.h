@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "composer/composer.h"
-#include "tests/support/capture_rig.h"
 #include "midi/short_message.h"
+#include "tests/support/capture_rig.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scripted_pump.h"
@@ -16,7 +16,7 @@ namespace orvane::test {
 // A loaded Composer on a virtual clock, a scripted pump and a capturing MIDI
 // output. Performances run at once: the clock jumps from deadline to deadline.
 class ComposerRig : public CaptureRig<> {
-public:
+  public:
     explicit ComposerRig(const std::string& dataFolder = "/nonexistent",
                          const std::string& decimalPoint = ".")
         : composer{

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/capture_midi.h"
 #include "midi/short_message.h"
 #include "tests/composer/composer_rig.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
 #include "tests/support/recording_dialogs.h"
@@ -59,7 +59,7 @@ TEST_F(ComposerPadTest, HoverFollowsTheButtonBands) {
         float x, y;
         int button;
     } cases[] = {{550, 200, 0}, {550, 201, 1}, {550, 232, 2}, {550, 263.9f, 2}, {550, 264, 3},
-                 {550, 391, 6}, {550, 392, 0}, {512, 250, 0}, {513, 250, 2},  {300, 250, 0}};
+                 {550, 391, 6}, {550, 392, 0}, {512, 250, 0}, {513, 250, 2},    {300, 250, 0}};
     for (const auto& c : cases) {
         composer.MouseMove(c.x, c.y);
         EXPECT_EQ(composer.HoverButton, c.button) << c.x << ',' << c.y;

@@ -5,9 +5,9 @@
 #include <QPointer>
 
 #include "composer/ui/frm_main.h"
-#include "tests/support/capture_rig.h"
 #include "dialogs/app_services.h"
 #include "platform/qt_event_pump.h"
+#include "tests/support/capture_rig.h"
 #include "tests/support/memory_settings.h"
 
 namespace orvane::test {

@@ -33,7 +33,7 @@ TEST(ComposerKeyCode, ArrowsAndF1ToF3GetTheirCodesOtherKeysNone) {
 }
 
 class WindowTest : public test::ComposerWindowTest {
-protected:
+  protected:
     static void key(QWidget* w, QEvent::Type type, int qtKey, bool autoRepeat = false) {
         QKeyEvent e(type, qtKey, Qt::NoModifier, QString(), autoRepeat);
         QApplication::sendEvent(w, &e);

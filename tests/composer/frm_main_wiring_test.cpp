@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "composer/ui/frm_main.h"
 #include "composer/harmony.h"
+#include "composer/ui/frm_main.h"
 #include "midi/short_message.h"
 #include "tests/composer/composer_window.h"
 

@@ -8,7 +8,7 @@ namespace orvane {
 namespace {
 
 class PadTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { harmony.InitScale(); }
     int noteAtDistance(int distance, int mode) {
         pad.ScaleName = mode;
@@ -57,9 +57,14 @@ TEST_F(PadTest, DirectionChoosesTheChord) {
         int chord;
         double angle;
     } cases[] = {
-        {200, 100, 0, -1.57}, {200, 300, 3, 1.57},  {250, 200, 2, 0.0},  {150, 200, 5, 3.14},
-        {300, 100, 1, std::atan(-1.0)}, {300, 300, 3, std::atan(1.0)},
-        {100, 300, 4, std::atan(-1.0) + 3.14}, {100, 100, 6, std::atan(1.0) + 3.14},
+        {200, 100, 0, -1.57},
+        {200, 300, 3, 1.57},
+        {250, 200, 2, 0.0},
+        {150, 200, 5, 3.14},
+        {300, 100, 1, std::atan(-1.0)},
+        {300, 300, 3, std::atan(1.0)},
+        {100, 300, 4, std::atan(-1.0) + 3.14},
+        {100, 100, 6, std::atan(1.0) + 3.14},
         {150, 50, 0, std::atan(3.0) + 3.14},
     };
     for (const auto& c : cases) {
@@ -80,11 +85,11 @@ TEST(ChordForAngle, ABoundaryBelongsToTheEarlierRow) {
         float angle;
         int chord;
     } cases[] = {
-        {f(-1.57), 0},        {below(f(-1.57)), 0}, {below(f(-1.11)), 0}, {f(-1.11), 1},
-        {f(-0.21), 1},        {above(f(-0.21)), 2}, {f(0.67), 2},         {above(f(0.67)), 3},
-        {f(1.57), 3},         {above(f(1.57)), 4},  {f(2.47), 4},         {above(f(2.47)), 5},
-        {f(3.37), 5},         {above(f(3.37)), 6},  {f(4.27), 6},         {above(f(4.27)), 0},
-        {f(4.711), 0},        {f(-3.0), 0},
+        {f(-1.57), 0}, {below(f(-1.57)), 0}, {below(f(-1.11)), 0}, {f(-1.11), 1},
+        {f(-0.21), 1}, {above(f(-0.21)), 2}, {f(0.67), 2},         {above(f(0.67)), 3},
+        {f(1.57), 3},  {above(f(1.57)), 4},  {f(2.47), 4},         {above(f(2.47)), 5},
+        {f(3.37), 5},  {above(f(3.37)), 6},  {f(4.27), 6},         {above(f(4.27)), 0},
+        {f(4.711), 0}, {f(-3.0), 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ChordForAngle(c.angle), c.chord) << c.angle;
 }

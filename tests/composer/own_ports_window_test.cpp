@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "composer/frm_main.h"
+#include "composer/ui/frm_main.h"
+#include "dialogs/app_services.h"
 #include "midi/default_midi_system.h"
-#include "platform/app_services.h"
 #include "platform/qt_event_pump.h"
-#include "player/frm_player.h"
+#include "player/ui/frm_player.h"
 #include "tests/composer/composer_window.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"

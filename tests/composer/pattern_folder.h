@@ -10,7 +10,7 @@ namespace orvane::test {
 
 // A temporary folder of pattern files written by the test.
 class PatternFolder {
-public:
+  public:
     // Writes `lines`, each ended by `lineEnd`.
     void write(const std::string& name, const std::vector<std::string>& lines,
                const std::string& lineEnd = "\r\n") {
@@ -25,7 +25,7 @@ public:
     std::string path() const { return dir_.path().toStdString(); }
     std::string file(const std::string& name) const { return path() + "/" + name; }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

@@ -17,7 +17,7 @@ using test::pc;
 // A Composer loaded from a folder of pattern files, with its port open; steps
 // are played by hand.
 class PatternsTest : public testing::Test {
-protected:
+  protected:
     void play(int step, int chord = 0, int pattern = 0) {
         composer.harmony.SetChordTones(chord);
         composer.patterns.PlayStep(step, pattern, chord);

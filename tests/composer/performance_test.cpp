@@ -40,7 +40,7 @@ void stopAt(ComposerRig& r, double dt) {
 }
 
 class PerformanceTest : public testing::Test {
-protected:
+  protected:
     std::vector<double> hiHatDues(const ComposerRig& r) const {
         std::vector<double> dues;
         for (const auto& s : r.noteOns(9, kHiHat)) dues.push_back(s.due);
@@ -143,7 +143,7 @@ constexpr int kSnare = 38;
 // The hi-hat and a chord group A root on every step, as above, and a snare on
 // step 0 of the cycle only, so that the pattern's position shows in the output.
 class HoldUpTest : public testing::Test {
-protected:
+  protected:
     HoldUpTest() {
         folder.write("d0.txt", {EveryStep('!'), "!"});
         folder.write("a0.txt", {EveryStep('0')});
@@ -668,7 +668,7 @@ TEST(PerformanceTake, StopInRecordModeWritesTheTakeAsASongFile) {
 }
 
 class StopTest : public PerformanceTest {
-protected:
+  protected:
     StopTest() {
         rig.composer.onDraw = [this] { frames.push_back(rig.clock.now() - rig.t0); };
     }

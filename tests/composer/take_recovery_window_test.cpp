@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "composer/frm_main.h"
 #include "composer/take_recovery.h"
+#include "composer/ui/frm_main.h"
 #include "tests/support/memory_settings.h"
 
 namespace orvane {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/capture_midi.h"
 #include "midi/short_message.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
 #include "tests/support/recording_dialogs.h"
@@ -17,7 +17,7 @@ using test::on;
 using test::pc;
 
 class VoicesTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         control.OpenMidiPort(port, dialogs);
         voices.SetVoice(0, 9, 42, 1, 100);
@@ -36,8 +36,8 @@ protected:
 TEST_F(VoicesTest, ANoteOnIsPrecededByItsProgramChange) {
     voices.VoiceNoteOn(0);
     voices.VoiceNoteOn(0);  // a drum struck again: no note off between
-    EXPECT_EQ(system.words(), (std::vector<std::int32_t>{pc(9, 1), on(9, 42, 100), pc(9, 1),
-                                                         on(9, 42, 100)}));
+    EXPECT_EQ(system.words(),
+              (std::vector<std::int32_t>{pc(9, 1), on(9, 42, 100), pc(9, 1), on(9, 42, 100)}));
     EXPECT_TRUE(voices.Voices[0].Sounding);
 }
 
@@ -49,7 +49,7 @@ TEST_F(VoicesTest, ANewNoteEndsTheSoundingOneFirstEvenWhenEqual) {
     EXPECT_EQ(system.words(), (std::vector<std::int32_t>{on(8, 64, 0), pc(8, 94), on(8, 64, 95)}));
     system.clearSent();
     voices.VoiceNoteOff(4);
-    voices.VoiceNoteOff(4);  // not sounding: still sent
+    voices.VoiceNoteOff(4);      // not sounding: still sent
     voices.SetVoiceNote(4, 60);  // not sounding: nothing sent
     EXPECT_EQ(system.words(), (std::vector<std::int32_t>{on(8, 64, 0), on(8, 64, 0)}));
     EXPECT_EQ(voices.Voices[4].Note, 60);
@@ -64,8 +64,8 @@ TEST_F(VoicesTest, TheMelodySoundsOnChannel0AndIsRecordedOnChannel1) {
     voices.MelodyNoteOn();
     voices.MelodyNoteOff();
     EXPECT_EQ(system.words(), (std::vector<std::int32_t>{pc(0, 81), on(0, 60, 127), off(0, 60)}));
-    EXPECT_EQ(take.lines(), (std::vector<std::string>{"0003.00\tON\t1\t81\t60\t127",
-                                                      "0003.00\tOFF\t1\t60"}));
+    EXPECT_EQ(take.lines(),
+              (std::vector<std::string>{"0003.00\tON\t1\t81\t60\t127", "0003.00\tOFF\t1\t60"}));
 }
 
 TEST_F(VoicesTest, LinesAreAppendedOnlyWhileRecording) {
@@ -75,8 +75,8 @@ TEST_F(VoicesTest, LinesAreAppendedOnlyWhileRecording) {
     take.ElapsedSeconds = 1.25f;
     voices.VoiceNoteOn(0);
     voices.VoiceNoteOff(0);
-    EXPECT_EQ(take.lines(), (std::vector<std::string>{"0001.25\tON\t9\t1\t42\t100",
-                                                      "0001.25\tOFF\t9\t42"}));
+    EXPECT_EQ(take.lines(),
+              (std::vector<std::string>{"0001.25\tON\t9\t1\t42\t100", "0001.25\tOFF\t9\t42"}));
 }
 
 TEST_F(VoicesTest, TheTakeStopsGrowingAtItsCapButNotesStillSound) {

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tests/support/capture_midi.h"
 #include "midi/default_midi_system.h"
 #include "midi/own_ports.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/virtual_clock.h"
 
@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Saved, FrmConfigPreselection,
                          testing::Values(Preselection{nullptr, 0},  // first run
                                          Preselection{"-1", 0},     // the default device
                                          Preselection{"2", 2}, Preselection{"3", 3},
-                                         Preselection{"4", 0},  // a port gone since, not the own port
+                                         Preselection{"4",
+                                                      0},  // a port gone since, not the own port
                                          Preselection{"-7", 0}, Preselection{"x", 0}));
 
 TEST_F(FrmConfigTest, SettingSavesTheSelectedEntryAndCloses) {

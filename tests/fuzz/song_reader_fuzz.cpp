@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "song/song_reader.h"
 #include "song/smf_export.h"
+#include "song/song_reader.h"
 #include "song/song_summary.h"
 
 namespace {

@@ -1,14 +1,13 @@
 #include "midi/builtin_synth.h"
 
-#include <gtest/gtest.h>
-
 #include <fluidsynth.h>
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <QTemporaryDir>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 #include <vector>
 

@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "tests/support/capture_midi.h"
 #include "midi/default_midi_system.h"
 #include "midi/short_message.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/virtual_clock.h"
@@ -15,7 +15,7 @@ namespace orvane {
 namespace {
 
 class MidiControlTest : public testing::Test {
-protected:
+  protected:
     test::VirtualClock clock;
     test::MemorySettings settings;
     test::RecordingDialogs dialogs;
@@ -95,7 +95,7 @@ TEST_F(MidiControlTest, OnlyValidMessagesAreSent) {
 
 // System ports as RtMidi would list them.
 class FakePorts final : public SystemPorts {
-public:
+  public:
     explicit FakePorts(std::vector<std::string> names) : names_(std::move(names)) {}
     std::vector<std::string> portNames() override { return names_; }
     std::unique_ptr<MidiOutput> open(int port) override {

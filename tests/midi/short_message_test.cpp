@@ -10,8 +10,8 @@ TEST(PackShortMessage, StatusThenDataBytesFromTheLowEnd) {
         int kind, channel, d1, d2;
         std::int32_t word;
     } cases[] = {
-        {kNoteOn, 9, 42, 100, 6564505},        // 0x99 + 42 * 256 + 100 * 65536
-        {kProgramChange, 0, 81, 0, 20928},     // 0xC0 + 81 * 256
+        {kNoteOn, 9, 42, 100, 6564505},     // 0x99 + 42 * 256 + 100 * 65536
+        {kProgramChange, 0, 81, 0, 20928},  // 0xC0 + 81 * 256
         {kNoteOff, 0, 60, 0, 0x80 + 60 * 256},
         {kNoteOn, 15, 127, 127, 0x9F + 127 * 256 + 127 * 65536},
         {kNoteOn, 6, 36, 0, 0x96 + 36 * 256},
@@ -43,8 +43,8 @@ TEST(ShortMessageValidity, OutOfRangeValuesNeverMakeAMessage) {
     EXPECT_TRUE(IsValidChannelMessage(kNoteOn, 0, 0, 0));
     // Words whose bytes cannot be MIDI: running status, data bytes with the
     // top bit set, bits above the third byte, a program change with a second byte.
-    for (std::int32_t word : {0x3C40, 0x80 + 128 * 256, 0x90 + 128 * 65536, 0x01000090,
-                              -1, 0xC0 + 81 * 256 + 65536, 0xF8}) {
+    for (std::int32_t word : {0x3C40, 0x80 + 128 * 256, 0x90 + 128 * 65536, 0x01000090, -1,
+                              0xC0 + 81 * 256 + 65536, 0xF8}) {
         EXPECT_FALSE(UnpackShortMessage(word).has_value()) << word;
     }
 }

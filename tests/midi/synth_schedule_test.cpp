@@ -111,7 +111,8 @@ class OfflineSynth : public testing::Test {
         std::vector<fluid_voice_t*> voices(64, nullptr);
         fluid_synth_get_voicelist(synth.synth(), voices.data(), int(voices.size()), -1);
         for (fluid_voice_t* v : voices) {
-            if (v && fluid_voice_is_on(v) && (channel < 0 || fluid_voice_get_channel(v) == channel)) {
+            if (v && fluid_voice_is_on(v) &&
+                (channel < 0 || fluid_voice_get_channel(v) == channel)) {
                 return true;
             }
         }

@@ -12,8 +12,8 @@
 #include <QtTest/QTest>
 
 #include "dialogs/app_services.h"
-#include "song/song_reader.h"
 #include "song/song_export.h"
+#include "song/song_reader.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/files.h"
 

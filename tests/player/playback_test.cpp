@@ -12,7 +12,7 @@ struct Expected {
 };
 
 class Playback : public PlayerFixture {
-protected:
+  protected:
     void expectSent(const std::vector<Expected>& expected) {
         const auto& sent = system.sent();
         ASSERT_EQ(sent.size(), expected.size());

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "tests/support/capture_rig.h"
-#include "tests/support/files.h"
 #include "midi/short_message.h"
 #include "player/player.h"
+#include "tests/support/capture_rig.h"
+#include "tests/support/files.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
 #include "tests/support/recording_dialogs.h"

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "composer/composer.h"
-#include "tests/support/capture_midi.h"
 #include "midi/short_message.h"
 #include "player/player.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scripted_pump.h"

@@ -10,7 +10,7 @@ namespace orvane {
 namespace {
 
 class IniSettingsTest : public testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     IniSettingsStore store{dir.path().toStdString()};
 };
@@ -51,10 +51,18 @@ TEST_F(IniSettingsTest, UnusableTextsReadAsTheDefaults) {
         int inst;
         int device;
     } cases[] = {
-        {"0", 0, 0},      {"127", 127, 127}, {"128", 81, 128}, {"-1", 81, -1},  {"abc", 81, -1},
-        {"12.5", 81, -1}, {"", 81, -1},      {" 7 ", 7, 7},    {"2x", 81, -1},
+        {"0", 0, 0},
+        {"127", 127, 127},
+        {"128", 81, 128},
+        {"-1", 81, -1},
+        {"abc", 81, -1},
+        {"12.5", 81, -1},
+        {"", 81, -1},
+        {" 7 ", 7, 7},
+        {"2x", 81, -1},
         // No device number lies below -1.
-        {"-2", 81, -1},   {"-2147483648", 81, -1},
+        {"-2", 81, -1},
+        {"-2147483648", 81, -1},
     };
     for (const auto& c : cases) {
         store.writeSetting("ORVANE", "SETTING", "INST", c.text);
@@ -109,8 +117,8 @@ TEST_F(IniSettingsTest, SynthSettingsComeFromTheSynthSection) {
 // can play; anything else leaves the program's own choice (0).
 TEST_F(IniSettingsTest, LatencyIsTakenOnlyWhereItCanPlay) {
     const std::pair<const char*, int> cases[] = {
-        {"20", 20}, {"2", 2}, {"500", 500}, {"1", 0}, {"501", 0},
-        {"-20", 0}, {"abc", 0}, {"", 0},    {"12.5", 0},
+        {"20", 20}, {"2", 2},   {"500", 500}, {"1", 0},    {"501", 0},
+        {"-20", 0}, {"abc", 0}, {"", 0},      {"12.5", 0},
     };
     for (const auto& [text, ms] : cases) {
         store.writeSetting("Orvane", "SYNTH", "LATENCY", text);

@@ -6,12 +6,12 @@
 #include <QDateTime>
 #include <QMouseEvent>
 
-#include "tests/support/capture_midi.h"
-#include "midi/midi_control.h"
 #include "dialogs/app_services.h"
+#include "midi/midi_control.h"
 #include "platform/version.h"
 #include "shell/update_check.h"
 #include "tests/shell/shell_fakes.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/scripted_pump.h"
 #include "tests/support/virtual_clock.h"

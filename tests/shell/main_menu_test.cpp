@@ -85,9 +85,8 @@ class MenuFixture : public testing::Test {
 
     MainMenu& Make(const std::string& backgroundFile = {}) {
         menu_ = std::make_unique<MainMenu>(
-            window,
-            MenuServices{clock, pump, dialogs, shell,
-                         backgroundFile.empty() ? background_ : backgroundFile, icon});
+            window, MenuServices{clock, pump, dialogs, shell,
+                                 backgroundFile.empty() ? background_ : backgroundFile, icon});
         window.menu = menu_.get();
         return *menu_;
     }

@@ -11,8 +11,8 @@
 #include "composer/harmony.h"
 #include "composer/patterns.h"
 #include "song/song_reader.h"
-#include "tests/composer/composer_rig.h"
 #include "song/song_render.h"
+#include "tests/composer/composer_rig.h"
 
 namespace orvane {
 namespace {

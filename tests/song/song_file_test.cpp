@@ -1,13 +1,13 @@
 #include "song/song_file.h"
 
-#include "tests/support/files.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+
+#include "tests/support/files.h"
 
 namespace orvane {
 namespace {
@@ -16,7 +16,7 @@ using test::ReadFile;
 using test::WriteFile;
 
 class SongFileTest : public testing::Test {
-protected:
+  protected:
     std::string path(const std::string& name) const {
         return dir.filePath(QString::fromStdString(name)).toStdString();
     }
@@ -48,7 +48,8 @@ TEST_F(SongFileTest, AFailedWriteLeavesEverythingAsItWas) {
         std::function<void()> verify;
     } cases[] = {
         {"the folder is a regular file", path("plain/take.ovs"),
-         [&] { WriteFile(path("plain"), "plain"); }, [&] { EXPECT_EQ(ReadFile(path("plain")), "plain"); }},
+         [&] { WriteFile(path("plain"), "plain"); },
+         [&] { EXPECT_EQ(ReadFile(path("plain")), "plain"); }},
         {"a folder stands in place of the file", path("taken.ovs"),
          [&] {
              ASSERT_TRUE(QDir(dir.path()).mkdir("taken.ovs"));

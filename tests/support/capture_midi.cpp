@@ -5,7 +5,7 @@
 namespace orvane {
 
 class CaptureOutput final : public MidiOutput {
-public:
+  public:
     CaptureOutput(CaptureMidiSystem& system, int device) : system_(system), device_(device) {
         ++system_.openOutputs_;
     }
@@ -15,7 +15,7 @@ public:
         system_.sent_.push_back({device_, word, due, system_.clock_.now()});
     }
 
-private:
+  private:
     CaptureMidiSystem& system_;
     int device_;
 };

@@ -13,7 +13,7 @@ namespace orvane {
 // A MIDI system that records instead of sounding, for tests and benchmarks:
 // every word sent, with its due time and the clock reading at the send.
 class CaptureMidiSystem final : public MidiSystem {
-public:
+  public:
     struct Sent {
         int device;
         std::int32_t word;
@@ -36,7 +36,7 @@ public:
     const std::vector<int>& opened() const { return opened_; }
     int openOutputs() const { return openOutputs_; }
 
-private:
+  private:
     friend class CaptureOutput;
     const Clock& clock_;
     std::vector<std::string> names_;

@@ -11,7 +11,7 @@ namespace orvane::test {
 
 // Settings kept in memory, names compared without regard to case.
 class MemorySettings final : public SettingsStore {
-public:
+  public:
     std::string readSetting(const std::string& a, const std::string& s, const std::string& k,
                             const std::string& def) const override {
         const auto it = values.find(name(a, s, k));

@@ -11,10 +11,10 @@ namespace orvane::test {
 
 // Dialogs that answer from a script and remember what they were asked.
 class RecordingDialogs final : public Dialogs {
-public:
+  public:
     struct Asked {
-        std::string kind;  // "message", "open", "save"
-        std::string text;  // the message text or the dialog title
+        std::string kind;    // "message", "open", "save"
+        std::string text;    // the message text or the dialog title
         std::string filter;  // "description|pattern", one a line for a save dialog
         std::string defaultSuffix;
     };

@@ -12,7 +12,7 @@ namespace orvane::test {
 // moves the virtual clock to the next event or just past the deadline, so a
 // whole performance runs deterministically and at once.
 class ScriptedPump final : public EventPump {
-public:
+  public:
     explicit ScriptedPump(VirtualClock& clock) : clock_(clock) {}
 
     // Runs `action` at the first yield or wait at which the clock reads `at` or later.
@@ -29,7 +29,7 @@ public:
     int waits() const { return waits_; }
     int yields() const { return yields_; }
 
-private:
+  private:
     struct Event {
         double time;
         std::function<void()> action;

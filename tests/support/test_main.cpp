@@ -1,19 +1,22 @@
 // Runs the tests inside a QApplication on the offscreen platform, with the
 // user's configuration and state folders moved to temporary ones.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
 // Sanitizer settings live in the binaries so that every way of running a test
 // gets them. Caches that system libraries keep for the process's life are not
 // leaks of ours.
-extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
-extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=1";
+}
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libglib\nleak:libgobject\nleak:libdbus\n"
            "leak:libQt6Gui\nleak:libQt6Core\n";

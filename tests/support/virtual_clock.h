@@ -6,12 +6,12 @@ namespace orvane::test {
 
 // A clock that moves only when told to.
 class VirtualClock final : public Clock {
-public:
+  public:
     double now() const override { return now_; }
     void set(double t) { now_ = t; }
     void advance(double dt) { now_ += dt; }
 
-private:
+  private:
     double now_ = 1000.0;
 };
 

@@ -111,8 +111,9 @@ TEST_F(EnglishTexts, TheHelpScreensCaptionAndTheTakesSaveDialog) {
     rig.composer.SaveTake();
     ASSERT_EQ(rig.dialogs.asked.size(), 1u);
     EXPECT_EQ(rig.dialogs.asked[0].text, "Save Song As");
-    EXPECT_EQ(rig.dialogs.asked[0].filter,
-              "Orvane Song (*.ovs)|*.ovs\nStandard MIDI File (*.mid)|*.mid\nWAV audio (*.wav)|*.wav");
+    EXPECT_EQ(
+        rig.dialogs.asked[0].filter,
+        "Orvane Song (*.ovs)|*.ovs\nStandard MIDI File (*.mid)|*.mid\nWAV audio (*.wav)|*.wav");
 }
 
 // Lines of `label`'s text wrapped at its width, as the help screen wraps them.

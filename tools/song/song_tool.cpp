@@ -11,10 +11,10 @@
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/version.h"
-#include "song/song_reader.h"
 #include "settings/settings_values.h"
 #include "song/replacing_file.h"
 #include "song/song_export.h"
+#include "song/song_reader.h"
 #include "song/song_render.h"
 #include "song/song_summary.h"
 
