@@ -85,6 +85,7 @@ void FitDrumGrid(const std::vector<test::JackPeer::Event>& events, int rate, dou
     if (frames.size() < 3) return;
     const double stepFrames = stepSeconds * rate;
     std::vector<double> steps;
+    steps.reserve(frames.size());
     for (double fr : frames) steps.push_back(std::round((fr - frames.front()) / stepFrames));
     const double n = static_cast<double>(frames.size());
     double meanK = 0, meanF = 0;

@@ -55,7 +55,7 @@ UserSteps chooseType(int index) {
 }
 
 UserSteps steps(std::vector<UserSteps> all) {
-    return [all](QFileDialog& dialog) {
+    return [all = std::move(all)](QFileDialog& dialog) {
         for (const UserSteps& step : all) step(dialog);
     };
 }
