@@ -42,11 +42,13 @@ bool Has(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Whether Orvane's ports leave the server within two seconds.
+// Whether Orvane's ports leave the server in the time a graph change may take.
 bool OwnPortsLeave(const test::JackPeer& peer) {
     QElapsedTimer timer;
     timer.start();
-    while (Has(peer.ports(), "Orvane:out") && timer.elapsed() < 2000) Wait(10);
+    while (Has(peer.ports(), "Orvane:out") &&
+           timer.elapsed() < test::JackServer::kGraphChangeWaitMs)
+        Wait(10);
     return !Has(peer.ports(), "Orvane:out");
 }
 

@@ -23,11 +23,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Lets the event loop run until `done` holds or two seconds have passed.
+// Lets the event loop run until `done` holds or a graph change has had its time.
 bool RunUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 2000) {
+    while (!done() && timer.elapsed() < test::JackServer::kGraphChangeWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }

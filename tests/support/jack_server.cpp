@@ -83,8 +83,8 @@ bool JackServer::run(const QString& jackd, int period, int rate) {
     process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // A machine busy with other work may hold a client up for a while: the
     // server waits 5 s (instead of 0.5 s) before it throws a client out.
-    process_.start(jackd, {"-r", "-t", "5000", "-d", "dummy", "-r", QString::number(rate), "-p",
-                           QString::number(period)});
+    process_.start(jackd, {"-r", "-t", QString::number(kClientTimeoutMs), "-d", "dummy", "-r",
+                           QString::number(rate), "-p", QString::number(period)});
     if (!process_.waitForStarted(5000)) return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!ServerAnswers()) {

@@ -17,6 +17,12 @@ class JackServer {
     // can connect. nullptr, with `why` said, when jackd is not installed or
     // does not come up.
     static std::unique_ptr<JackServer> Start(std::string& why, int period = 256, int rate = 48000);
+    // How long the server waits for a client's cycle before it gives up on
+    // it. jackd1 now and then loses the wake-up of a cycle while a client
+    // leaves the graph, and then stands still this long: a test that waits
+    // for a change of the graph waits longer than this.
+    static constexpr int kClientTimeoutMs = 5000;
+    static constexpr int kGraphChangeWaitMs = kClientTimeoutMs + 2000;
     // Stops the server, if it still runs.
     ~JackServer();
     // Ends the server while its clients are connected.
