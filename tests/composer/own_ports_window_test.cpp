@@ -106,13 +106,17 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
     ASSERT_NE(stopAt, got.end());
     EXPECT_TRUE(std::none_of(stopAt, got.end(), [](const Event& e) { return IsNoteOn(e, 9); }))
         << "Stop after the last note";
-    int clocks = 0;
-    for (auto e = got.begin(); e != stopAt; ++e)
-        clocks += e->bytes == std::vector<std::uint8_t>{0xF8};
+    // The clocks' spacing, from the first to the last: the Stop itself
+    // comes when the key is handled, which a busy machine delays.
+    std::vector<std::uint32_t> clockFrames;
+    for (auto e = got.begin(); e != stopAt; ++e) {
+        if (e->bytes == std::vector<std::uint8_t>{0xF8}) clockFrames.push_back(e->frame);
+    }
+    ASSERT_GE(clockFrames.size(), 48u);
     // An xrun (a machine busy elsewhere) moves the frames after it.
-    const double seconds = (stopAt->frame - got.front().frame) / 48000.0;
+    const double seconds = (clockFrames.back() - clockFrames.front()) / 48000.0;
     if (peer->xruns() == xruns) {
-        EXPECT_NEAR(clocks / seconds, 48.0, 1.0);
+        EXPECT_NEAR(static_cast<double>(clockFrames.size() - 1) / seconds, 48.0, 1.0);
     }
 
     // The melody note from the keyboard, at its velocity, and the bass on D
