@@ -254,17 +254,38 @@ std::string JackOwnPorts::inName() const {
     return jack_port_name(state_->in);
 }
 
-// The due time becomes a moment of JACK's clock by the distance from now on
-// the program's clock, so the two clocks need not be the same.
+// JACK's clock less the program's, so that the two clocks need not be the
+// same. Only a pair of readings taken close together counts: a thread
+// preempted between the two reads would move the messages by as long as it
+// waited, and two messages of one moment would part. The pair is kept for a
+// while, so that a burst of messages shares it exactly.
+double JackOwnPorts::jackMinusClockUs() {
+    constexpr double kCloseSeconds = 20e-6;
+    constexpr double kKeepSeconds = 0.5;
+    if (clocksPaired_ && clock_.now() - pairedAt_ < kKeepSeconds) return jackMinusClockUs_;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const double before = clock_.now();
+        const auto jack = static_cast<double>(jack_get_time());
+        const double after = clock_.now();
+        const bool close = after >= before && after - before < kCloseSeconds;
+        if (close || !clocksPaired_) {
+            jackMinusClockUs_ = jack - (before + after) * 0.5e6;
+            pairedAt_ = after;
+            clocksPaired_ = close;
+        }
+        if (close) break;
+    }
+    return jackMinusClockUs_;
+}
+
 void JackOwnPorts::send(const ShortMessage& m, double due) {
     if (!alive() || m.size < 1 || m.size > 3) return;
     const double latency = state_->latency;
     const double now = clock_.now();
-    const jack_time_t jackNow = jack_get_time();
     const bool onTime = std::isfinite(due) && due + latency > now;
     const double moment = (onTime ? due : now) + latency;
     const Timed t{moment,
-                  jackNow + static_cast<jack_time_t>(std::llround((moment - now) * 1e6)),
+                  static_cast<jack_time_t>(std::llround(moment * 1e6 + jackMinusClockUs())),
                   {m.status, m.data1, m.data2},
                   static_cast<std::uint8_t>(m.size)};
     if (jack_ringbuffer_write_space(state_->toProcess) < sizeof t) {

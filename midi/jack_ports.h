@@ -55,9 +55,13 @@ class JackOwnPorts final : public OwnPortsClient {
   private:
     JackOwnPorts(const Clock& clock, std::unique_ptr<State> state);
     void takeInput();
+    double jackMinusClockUs();
 
     const Clock& clock_;
     std::unique_ptr<State> state_;
+    double jackMinusClockUs_ = 0;
+    double pairedAt_ = 0;
+    bool clocksPaired_ = false;
     std::unique_ptr<QSocketNotifier> wake_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "midi/alsa_seq_ports.h"
 #include "midi/own_ports.h"
+#include "platform/clock.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
@@ -126,6 +127,45 @@ TEST_F(JackPortsTest, MessagesOfOneMomentKeepTheirOrderAndLateOnesGoAtOnce) {
     EXPECT_EQ(got[3].bytes, (Bytes{0x99, 36, 100}));
     EXPECT_EQ(got[4].bytes, (Bytes{0x90, 60, 100}));
     EXPECT_EQ(got[1].frame, got[3].frame);
+}
+
+// A clock whose k-th reading after arm() is 5 ms stale, as when the thread
+// that read it was held up right after.
+class StaleReadClock final : public Clock {
+  public:
+    double now() const override {
+        const double t = steady_.now();
+        return --readsUntilStale_ == 0 ? t - 0.005 : t;
+    }
+    void arm(int k) { readsUntilStale_ = k; }
+
+  private:
+    SteadyClock steady_;
+    mutable int readsUntilStale_ = 0;
+};
+
+// Two messages of one moment leave on one frame even when the sending thread
+// is held up between its readings of the program's clock and of JACK's.
+TEST_F(JackPortsTest, AMomentKeepsItsFrameWhenAClockReadingIsStale) {
+    for (const bool inFirst : {true, false}) {
+        for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "reading " << k << " of the "
+                                            << (inFirst ? "first" : "second") << " send");
+            StaleReadClock stale;
+            auto own = JackOwnPorts::Open(stale);
+            ASSERT_NE(own, nullptr);
+            ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+            events.clear();
+            const double due = stale.now() + 0.05;
+            if (inFirst) stale.arm(k);
+            own->send({0x90, 60, 100, 3}, due);
+            if (!inFirst) stale.arm(k);
+            own->send({0x90, 64, 100, 3}, due);
+            const auto got = received(2);
+            ASSERT_EQ(got.size(), 2u);
+            EXPECT_EQ(got[0].frame, got[1].frame);
+        }
+    }
 }
 
 // What another program plays into "in" reaches the GUI thread through the
