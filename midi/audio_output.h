@@ -4,9 +4,16 @@
 
 namespace orvane {
 
-// Fills `frames` frames of interleaved stereo float samples. Called on the
-// output's own thread only.
-using RenderAudio = std::function<void(float* interleaved, int frames)>;
+// Fills `frames` frames of stereo float samples: the left channel's at
+// `left`, `left + step`, ..., the right's likewise at `right`. Interleaved
+// audio is `left = data, right = data + 1, step = 2`; separate buffers (JACK)
+// have a step of 1. Called on the output's own thread only.
+using RenderAudio = std::function<void(float* left, float* right, int step, int frames)>;
+
+// Renders `frames` frames of interleaved stereo into `data`.
+inline void RenderInterleaved(const RenderAudio& render, float* data, int frames) {
+    render(data, data + 1, 2, frames);
+}
 
 // A running audio output of the built-in synthesizer: it renders on a thread
 // of its own from the moment it is made until it is destroyed. Made and

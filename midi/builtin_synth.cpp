@@ -157,8 +157,8 @@ bool BuiltinSynth::createOutput(const AudioConfig& config) {
 
 std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& driver,
                                                         const AudioConfig& config) {
-    const RenderAudio render = [this](float* interleaved, int frames) {
-        renderForOutput(interleaved, frames);
+    const RenderAudio render = [this](float* left, float* right, int step, int frames) {
+        renderForOutput(left, right, step, frames);
     };
     // The first failure is the one the user is told of.
     const auto adopt = [this](auto started) -> std::unique_ptr<AudioOutput> {
@@ -212,9 +212,9 @@ void BuiltinSynth::take(const MessageQueue::Item& item) {
     }
 }
 
-void BuiltinSynth::renderForOutput(float* interleaved, int frames) {
+void BuiltinSynth::renderForOutput(float* left, float* right, int step, int frames) {
     queue_.drain([this](const MessageQueue::Item& item) { take(item); });
-    fluid_synth_write_float(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
+    fluid_synth_write_float(synth_, frames, left, 0, step, right, 0, step);
 }
 
 void BuiltinSynth::apply(const ShortMessage& m) {
@@ -273,7 +273,7 @@ void BuiltinSynth::reset() {
 void BuiltinSynth::render(float* interleaved, int frames) {
     // Two threads must never render one synth.
     assert(!queued_ && "an audio output renders this synth");
-    renderForOutput(interleaved, frames);
+    renderForOutput(interleaved, interleaved + 1, 2, frames);
 }
 
 }  // namespace orvane

@@ -105,7 +105,7 @@ class BuiltinSynth {
     void apply(const ShortMessage& message);
     void take(const MessageQueue::Item& item);
     // On the output's thread: takes what the GUI thread sent, then renders.
-    void renderForOutput(float* interleaved, int frames);
+    void renderForOutput(float* left, float* right, int step, int frames);
     std::unique_ptr<AudioOutput> createOutput(const std::string& driver, const AudioConfig& config);
 
     const Clock& clock_;

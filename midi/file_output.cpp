@@ -73,7 +73,7 @@ void FileOutput::run() {
             if (paused_) {
                 buffer.fill(0.0f);
             } else {
-                render_(buffer.data(), kPeriodFrames);
+                RenderInterleaved(render_, buffer.data(), kPeriodFrames);
             }
         }
         sf_writef_float(file_, buffer.data(), kPeriodFrames);

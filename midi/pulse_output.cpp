@@ -205,7 +205,7 @@ void PulseOutput::write(std::size_t bytes) {
             pa_stream_cancel_write(stream_);
             return;
         }
-        render_(static_cast<float*>(data), static_cast<int>(frames));
+        RenderInterleaved(render_, static_cast<float*>(data), static_cast<int>(frames));
         if (pa_stream_write(stream_, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) <
             0) {
             return;

@@ -33,7 +33,7 @@ struct Tone {
     std::atomic<bool> stalled{false};
 
     RenderAudio render() {
-        return [this](float* out, int n) {
+        return [this](float* left, float* right, int step, int n) {
             if (stall.count() > 0 && !stalled &&
                 static_cast<double>(frames.load()) / kRate >= stallAfter) {
                 stalled = true;
@@ -42,7 +42,7 @@ struct Tone {
             for (int i = 0; i < n; ++i) {
                 const auto v = static_cast<float>(0.1 * std::sin(phase));
                 phase += 2 * M_PI * 440 / kRate;
-                out[2 * i] = out[2 * i + 1] = v;
+                left[step * i] = right[step * i] = v;
             }
             frames += n;
         };
