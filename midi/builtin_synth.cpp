@@ -37,27 +37,37 @@ constexpr double kMaxLatencySeconds = 0.200;
 
 void quietLog(int, const char*, void*) {}
 
-// One of FluidSynth's own audio drivers ("jack", "alsa", ...), which renders
-// on a thread of FluidSynth's.
+// One of FluidSynth's own audio drivers ("alsa", "sdl2", ...), which calls
+// the program's render on a thread of its own, so that nothing but the
+// output's thread touches the synth while it plays.
 class FluidDriverOutput final : public AudioOutput {
   public:
     static Result<std::unique_ptr<FluidDriverOutput>> Start(fluid_settings_t* settings,
-                                                            fluid_synth_t* synth,
+                                                            RenderAudio render,
                                                             const std::string& name) {
+        std::unique_ptr<FluidDriverOutput> output(new FluidDriverOutput(std::move(render)));
         fluid_settings_setstr(settings, "audio.driver", name.c_str());
-        fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth);
-        if (!driver) {
+        output->driver_ = new_fluid_audio_driver2(settings, Render, output.get());
+        if (!output->driver_) {
             return Status::Failed("no audio output through FluidSynth's \"" + name + "\" driver");
         }
-        return std::unique_ptr<FluidDriverOutput>(new FluidDriverOutput(driver));
+        return output;
     }
-    ~FluidDriverOutput() override { delete_fluid_audio_driver(driver_); }
+    ~FluidDriverOutput() override {
+        if (driver_) delete_fluid_audio_driver(driver_);
+    }
     FluidDriverOutput(const FluidDriverOutput&) = delete;
     FluidDriverOutput& operator=(const FluidDriverOutput&) = delete;
 
   private:
-    explicit FluidDriverOutput(fluid_audio_driver_t* driver) : driver_(driver) {}
-    fluid_audio_driver_t* driver_;
+    explicit FluidDriverOutput(RenderAudio render) : render_(std::move(render)) {}
+    static int Render(void* self, int frames, int, float*[], int outputs, float* out[]) {
+        if (outputs < 2) return FLUID_FAILED;
+        static_cast<FluidDriverOutput*>(self)->render_(out[0], out[1], 1, frames);
+        return FLUID_OK;
+    }
+    RenderAudio render_;
+    fluid_audio_driver_t* driver_ = nullptr;
 };
 
 void installLogFilter() {
@@ -89,11 +99,11 @@ BuiltinSynth::BuiltinSynth(const Clock& clock, int renderThreads) : clock_(clock
     fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
     fluid_settings_setint(settings_, "synth.cpu-cores", std::max(1, renderThreads));
     synth_ = new_fluid_synth(settings_);
-    if (synth_) schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
+    schedule_ = std::make_unique<SynthSchedule>(clock_, sampleRate_);
 }
 
 BuiltinSynth::~BuiltinSynth() {
-    // The output first: nothing may render while the sequencer goes.
+    // The output first: nothing may render while the synth goes.
     output_.reset();
     schedule_.reset();
     if (synth_) delete_fluid_synth(synth_);
@@ -131,15 +141,15 @@ bool BuiltinSynth::startAudio(const AudioConfig& config) {
 }
 
 bool BuiltinSynth::createOutput(const AudioConfig& config) {
-    // A fresh sequencer for every audio session, made while nothing renders:
-    // its ticks start from zero and last for hours.
+    // A fresh schedule for every audio session, made while nothing renders:
+    // its frames count from the session's first.
     if (output_ && keepOutput_) {
-        schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
+        schedule_ = std::make_unique<SynthSchedule>(clock_, sampleRate_);
         queued_ = true;
         static_cast<FileOutput*>(output_.get())->resume();
         return true;
     }
-    schedule_ = std::make_unique<SynthSchedule>(synth_, clock_, sampleRate_);
+    schedule_ = std::make_unique<SynthSchedule>(clock_, sampleRate_);
     const std::vector<std::string> drivers = config.driver.empty()
                                                  ? std::vector<std::string>{"pulseaudio", "alsa"}
                                                  : std::vector<std::string>{config.driver};
@@ -149,7 +159,7 @@ bool BuiltinSynth::createOutput(const AudioConfig& config) {
         // A new file output starts its file afresh: it records the whole run
         // instead, and finishes the file when the synth goes.
         keepOutput_ = name == "file";
-        queued_ = name == "file" || name == "pulseaudio";
+        queued_ = true;
         if (output_) return true;
     }
     return false;
@@ -173,7 +183,7 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
         return adopt(PulseOutput::Start(render, sampleRate_, options));
     }
     if (driver == "file") return adopt(FileOutput::Start(render, sampleRate_, config.file));
-    return adopt(FluidDriverOutput::Start(settings_, synth_, driver));
+    return adopt(FluidDriverOutput::Start(settings_, render, driver));
 }
 
 void BuiltinSynth::stopAudio() {
@@ -192,29 +202,37 @@ void BuiltinSynth::stopAudio() {
 }
 
 void BuiltinSynth::send(const ShortMessage& message) {
-    play(message, MessageQueue::kAtOnce);
+    play(message, SynthSchedule::kNextBlock);
 }
 
-void BuiltinSynth::play(const ShortMessage& message, std::uint32_t tick) {
+void BuiltinSynth::play(const ShortMessage& message, std::int64_t frame) {
     if (!synth_) return;
     if (!queued_) {
-        take({message, tick});
-    } else if (!queue_.push({message, tick})) {
+        take({message, frame});
+    } else if (!queue_.push({message, frame})) {
         ++lost_;
     }
 }
 
+// While nothing renders, a message for the next block sounds from the next
+// render as it would from the schedule.
 void BuiltinSynth::take(const MessageQueue::Item& item) {
-    if (item.tick == MessageQueue::kAtOnce) {
+    const auto applyNow = [this](const ShortMessage& m) { apply(m); };
+    if (!queued_ && item.frame == SynthSchedule::kNextBlock) {
         apply(item.message);
-    } else if (schedule_) {
-        schedule_->deliver(item.message, item.tick);
+    } else {
+        schedule_->add(item.message, item.frame, applyNow);
     }
 }
 
 void BuiltinSynth::renderForOutput(float* left, float* right, int step, int frames) {
     queue_.drain([this](const MessageQueue::Item& item) { take(item); });
-    fluid_synth_write_float(synth_, frames, left, 0, step, right, 0, step);
+    schedule_->render(
+        frames, [this](const ShortMessage& m) { apply(m); },
+        [&](int offset, int count) {
+            fluid_synth_write_float(synth_, count, left + offset * step, 0, step,
+                                    right + offset * step, 0, step);
+        });
 }
 
 void BuiltinSynth::apply(const ShortMessage& m) {
@@ -253,12 +271,7 @@ void BuiltinSynth::apply(const ShortMessage& m) {
 void BuiltinSynth::sendAt(const ShortMessage& message, double due) {
     // A message due now skips the schedule's latency: a live note answers
     // the hand at once.
-    if (due == kDueNow && !(schedule_ && schedule_->pendingOn(message.channel()))) {
-        send(message);
-        return;
-    }
-    const auto tick = schedule_ ? schedule_->place(message, due) : std::nullopt;
-    play(message, tick ? *tick : MessageQueue::kAtOnce);
+    play(message, schedule_->place(message, due));
 }
 
 void BuiltinSynth::silence() {

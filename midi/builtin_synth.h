@@ -19,10 +19,10 @@ namespace orvane {
 // SoundFont, loaded once per run, and an audio output that runs only while a
 // port is open; the "file" output runs from the first open to the end, so
 // that its WAV file holds the whole run. May only be used from the GUI thread
-// (the audio output renders on a thread of its own). Messages with a due
-// time are placed on the rendered audio through FluidSynth's sequencer, one
-// fixed latency after their moment on `clock`; messages due now are played
-// at once.
+// (the audio output renders on a thread of its own, and only that thread
+// touches the synth while it plays). Messages with a due time are placed on
+// the rendered audio by the program's own schedule, one fixed latency after
+// their moment on `clock`; messages due now are played at the next block.
 class BuiltinSynth {
   public:
     BuiltinSynth();  // on the SteadyClock
@@ -54,12 +54,11 @@ class BuiltinSynth {
         // The buffer asked of a PulseAudio server.
         double latencySeconds = kDefaultLatencySeconds;
     };
-    // The smallest buffer, of those tried, that played the busiest pattern
-    // through PulseAudio without a dropout on a heavily loaded two-core
-    // machine: the server's own main thread, an ordinary thread, passes
-    // every piece of audio on and is held up by the load for tens of
-    // milliseconds now and then.
-    static constexpr double kDefaultLatencySeconds = 0.060;
+    // The buffer a PulseAudio server is first asked to hold: short enough
+    // that a note answers the hand before a player hears it late. The output
+    // grows it on a machine that cannot keep it filled, and brings it back
+    // after a quiet spell.
+    static constexpr double kDefaultLatencySeconds = 0.015;
 
     // Starts the audio output. Counted: every successful start needs one stop.
     bool startAudio(const AudioConfig& config);
@@ -99,9 +98,10 @@ class BuiltinSynth {
 
   private:
     bool createOutput(const AudioConfig& config);
-    // Plays a message (at once, or at a tick of the schedule): on the spot
-    // while nothing renders, else through the queue to the output's thread.
-    void play(const ShortMessage& message, std::uint32_t tick);
+    // Plays a message at a frame of the schedule (or its next block): on the
+    // spot while nothing renders, else through the queue to the output's
+    // thread.
+    void play(const ShortMessage& message, std::int64_t frame);
     void apply(const ShortMessage& message);
     void take(const MessageQueue::Item& item);
     // On the output's thread: takes what the GUI thread sent, then renders.

@@ -16,10 +16,9 @@ class MessageQueue {
   public:
     struct Item {
         ShortMessage message;
-        // The sequencer tick to play it at, or kAtOnce.
-        std::uint32_t tick;
+        // The frame to play it at (SynthSchedule::place).
+        std::int64_t frame;
     };
-    static constexpr std::uint32_t kAtOnce = UINT32_MAX;
     static constexpr std::size_t kCapacity = 8192;  // a power of two
 
     // False when the queue is full (the audio thread has stopped taking).

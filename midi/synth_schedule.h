@@ -1,16 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <map>
+#include <limits>
+#include <memory>
 #include <optional>
 
 #include "midi/short_message.h"
 #include "platform/clock.h"
-
-typedef struct _fluid_synth_t fluid_synth_t;
-typedef struct _fluid_sequencer_t fluid_sequencer_t;
-typedef struct _fluid_event_t fluid_event_t;
 
 namespace orvane {
 
@@ -47,87 +46,123 @@ class SynthClockMap {
     bool outlierAbove_ = false;
 };
 
-// Places MIDI messages in FluidSynth's sequencer at their due time plus one
-// fixed latency, on the timeline of the samples that the synth renders, so a
-// note lands on its moment whatever the audio period and however late the
-// caller handed it over (within the latency).
+// Places MIDI messages on the timeline of the frames that the synthesizer
+// renders, at their due time plus one fixed latency, so a note lands on its
+// moment whatever the audio period and however late the caller handed it over
+// (within the latency). The program keeps this schedule itself rather than in
+// FluidSynth's sequencer, whose queue allocates and locks on the render
+// thread: here every message waits in a table made once, and the render
+// thread applies it just before the 64-frame block that holds its frame.
 //
-// Must be made and destroyed while no audio output renders `synth`:
-// FluidSynth does not guard its sample timers against the audio thread.
+// Two sides: place() runs on the thread that sends; add(), render() and
+// dropPending() on the thread that renders (or on the sending thread while
+// nothing renders). They share only the count of frames rendered.
 class SynthSchedule {
   public:
-    // FluidSynth renders in blocks of this many frames and dispatches
-    // sequencer events at the start of a block: the limit of its timing.
+    // FluidSynth renders in blocks of this many frames, and a message applied
+    // between two blocks sounds from the start of the next: the limit of its
+    // timing.
     static constexpr int kBlockFrames = 64;
-    // Sequencer ticks per millisecond. The sequencer's own time moves in whole
-    // milliseconds, so the finer ticks serve only to keep messages that fall
-    // into one block in the order in which they were sent.
-    static constexpr int kTicksPerMs = 64;
     // How long after its due time a message sounds, beyond the latency of the
-    // audio driver: room for a caller that is a few milliseconds late and for
+    // audio output: room for a caller that is a few milliseconds late and for
     // the audio thread's bursts.
     static constexpr double kLatencySeconds = 0.008;
+    // Messages that can wait at once: many seconds of a busy accompaniment.
+    static constexpr std::size_t kCapacity = 4096;
+    // The frame of a message to be played at the next block.
+    static constexpr std::int64_t kNextBlock = -1;
 
-    SynthSchedule(fluid_synth_t* synth, const Clock& clock, double sampleRate);
-    ~SynthSchedule();
+    SynthSchedule(const Clock& clock, double sampleRate);
     SynthSchedule(const SynthSchedule&) = delete;
     SynthSchedule& operator=(const SynthSchedule&) = delete;
 
-    // Schedules `message` for `due` (a Clock reading) plus the latency. A
-    // message due now (kDueNow), or so long ago that that moment has passed,
-    // goes out at the clock's reading plus the latency; one due now also
-    // follows every message still waiting on its channel. False when it cannot
-    // be scheduled (the sequencer's ticks are used up after about 18 hours of
-    // audio): the caller then plays it at once. Only while nothing renders.
-    bool send(const ShortMessage& message, double due);
-    // send() in two halves, for a synth that renders on another thread:
-    // place() chooses the message's tick (on the thread that sends), and
-    // deliver() hands it to the sequencer (on the thread that renders, just
-    // before it renders).
-    std::optional<std::uint32_t> place(const ShortMessage& message, double due);
-    void deliver(const ShortMessage& message, std::uint32_t tick);
+    // The frame at which `message` is to sound: `due` (a Clock reading) plus
+    // the latency, or, for a message due so long ago that that moment has
+    // been rendered, the next block. A message due now (kDueNow) gets
+    // kNextBlock, unless a message on its channel still waits: it then
+    // follows that one. A message never goes before one sent earlier for the
+    // same or an earlier moment.
+    std::int64_t place(const ShortMessage& message, double due);
+
+    // Render thread: takes a placed message into the table; a full table
+    // hands its earliest message to `apply` at once rather than lose it.
+    template <typename Apply>
+    void add(const ShortMessage& message, std::int64_t frame, Apply&& apply);
+    // Render thread: renders `frames` frames through `write(offset, count)`,
+    // applying each message just before the block that holds its frame.
+    template <typename Apply, typename Write>
+    void render(int frames, Apply&& apply, Write&& write);
     // Drops every message still waiting for its moment.
     void dropPending();
-    // Whether a message on `channel` still waits for its moment.
-    bool pendingOn(int channel) const;
 
-    // The sequencer tick of the last message placed, and the one the sequencer
-    // has reached.
-    std::uint32_t lastTick() const { return lastTick_; }
-    std::uint32_t currentTick() const;
+    // Frames rendered since the schedule was made; any thread.
+    std::int64_t renderedFrames() const { return rendered_.load(std::memory_order_acquire); }
+    // The frame of the last message placed.
+    std::int64_t lastFrame() const { return lastFrame_; }
     // Messages that had to go later than their due time plus the latency,
     // because that moment had already been rendered.
     int lateCount() const { return lateCount_; }
+    // Messages waiting in the table (render thread).
+    std::size_t pendingCount() const { return count_; }
 
   private:
-    std::int64_t blockAtMs(std::int64_t ms) const;
-    std::int64_t renderedBlock() const;
-    std::int64_t msAtBlock(std::int64_t block) const;
-    // The tick for a message at `block`, or a later block when that one is
-    // full; `block` becomes the block used.
-    std::optional<std::uint32_t> tickFor(std::int64_t& block, double moment);
-    static bool Schedulable(const ShortMessage& message);
-    void fill(const ShortMessage& message);
+    struct Waiting {
+        std::int64_t frame;
+        ShortMessage message;
+    };
 
     const Clock& clock_;
     double sampleRate_;
-    fluid_sequencer_t* sequencer_ = nullptr;
-    fluid_event_t* event_ = nullptr;
-    int destination_ = -1;
     SynthClockMap map_;
-    // The blocks still to be rendered that hold messages: the last tick given
-    // out in each, and the earliest moment placed there.
-    struct BlockUse {
-        std::uint32_t lastTick;
-        double earliestMoment;
-    };
-    std::map<std::int64_t, BlockUse> blocks_;
-    // For each channel, the last block that holds a message (-1: none) and
-    // the latest moment placed.
-    std::array<std::int64_t, 16> channelBlocks_;
-    std::array<double, 16> channelMoments_{};
-    std::uint32_t lastTick_ = 0;
+    // The sending side: for each channel the frame of its last message placed
+    // (-1: none), and the latest moment placed with its frame.
+    std::array<std::int64_t, 16> channelFrames_;
+    double latestMoment_ = -std::numeric_limits<double>::infinity();
+    std::int64_t latestFrame_ = 0;
+    std::int64_t lastFrame_ = 0;
     int lateCount_ = 0;
+    // The rendering side: waiting messages in order of frame, equal frames in
+    // the order in which they came.
+    std::unique_ptr<Waiting[]> waiting_;
+    std::size_t count_ = 0;
+    std::atomic<std::int64_t> rendered_{0};
 };
+
+template <typename Apply>
+void SynthSchedule::add(const ShortMessage& message, std::int64_t frame, Apply&& apply) {
+    const std::int64_t at = frame == kNextBlock ? rendered_.load(std::memory_order_relaxed) : frame;
+    if (count_ == kCapacity) {
+        apply(waiting_[0].message);
+        std::move(&waiting_[1], &waiting_[count_], &waiting_[0]);
+        --count_;
+    }
+    std::size_t i = count_;
+    for (; i > 0 && waiting_[i - 1].frame > at; --i) waiting_[i] = waiting_[i - 1];
+    waiting_[i] = {at, message};
+    ++count_;
+}
+
+template <typename Apply, typename Write>
+void SynthSchedule::render(int frames, Apply&& apply, Write&& write) {
+    std::int64_t position = rendered_.load(std::memory_order_relaxed);
+    int done = 0;
+    while (done < frames) {
+        const int inBlock = static_cast<int>(position % kBlockFrames);
+        if (inBlock == 0 && count_ > 0) {
+            std::size_t due = 0;
+            while (due < count_ && waiting_[due].frame < position + kBlockFrames) {
+                apply(waiting_[due].message);
+                ++due;
+            }
+            std::move(&waiting_[due], &waiting_[count_], &waiting_[0]);
+            count_ -= due;
+        }
+        const int chunk = std::min(frames - done, kBlockFrames - inBlock);
+        write(done, chunk);
+        done += chunk;
+        position += chunk;
+    }
+    rendered_.store(position, std::memory_order_release);
+}
 
 }  // namespace orvane

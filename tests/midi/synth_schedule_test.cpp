@@ -222,10 +222,10 @@ TEST_F(OfflineSynth, AMessageSoundsAtItsDueTimePlusTheLatencyAndNeverInThePast) 
         renderSeconds(0.05);
         ASSERT_FALSE(sounding()) << c.name;
         const double handover = clock.now();
-        const std::uint32_t reached = synth.schedule().currentTick();
+        const std::int64_t reached = synth.schedule().renderedFrames();
         synth.sendAt(message(kNoteOn, 0, 60, 100), c.due == kDueNow ? kDueNow : handover + c.due);
         if (c.due != kDueNow) {
-            EXPECT_GT(synth.schedule().lastTick(), reached) << c.name;
+            EXPECT_GT(synth.schedule().lastFrame(), reached) << c.name;
         }
         while (!sounding() && clock.now() < handover + 0.2) render(SynthSchedule::kBlockFrames);
         const double soundedAt = clock.now() - kBlockSeconds;
