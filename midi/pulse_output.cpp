@@ -1,6 +1,7 @@
 #include "midi/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,8 +46,21 @@ pa_buffer_attr bufferFor(double seconds, int rate) {
 
 }  // namespace
 
+// Freewheeling renders in pieces of this many frames, every tick.
+constexpr int kScratchFrames = 1024;
+constexpr double kFreewheelTickSeconds = 0.010;
+// After a long pause of the whole machine, no more than this is caught up.
+constexpr double kFreewheelCatchUpSeconds = 0.25;
+
+double nowSeconds() {
+    return static_cast<double>(pa_rtclock_now()) / 1e6;
+}
+
 PulseOutput::PulseOutput(RenderAudio render, int sampleRate, const Options& options)
-    : render_(std::move(render)), sampleRate_(sampleRate), options_(options) {}
+    : render_(std::move(render)),
+      sampleRate_(sampleRate),
+      options_(options),
+      scratch_(new float[2 * kScratchFrames]) {}
 
 Result<std::unique_ptr<PulseOutput>> PulseOutput::Start(RenderAudio render, int sampleRate,
                                                         const Options& options) {
@@ -62,6 +76,22 @@ bool PulseOutput::connect(std::string& error) {
         error = "PulseAudio: no main loop";
         return false;
     }
+    bufferFrames_ =
+        static_cast<int>(bufferFor(options_.latencySeconds, sampleRate_).tlength / kFrameBytes);
+    LoopLock lock(loop_);
+    if (!newContext() || pa_threaded_mainloop_start(loop_) < 0) {
+        error = std::string("PulseAudio: ") +
+                (context_ ? pa_strerror(pa_context_errno(context_)) : "no context");
+        return false;
+    }
+    if (!waitUntilReady(error)) return false;
+    started_ = true;
+    playing_ = true;
+    return true;
+}
+
+// A context on the loop, connecting; with the loop locked.
+bool PulseOutput::newContext() {
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Orvane");
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "jp.veltrano.Orvane");
@@ -69,20 +99,27 @@ bool PulseOutput::connect(std::string& error) {
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Orvane", props);
     pa_proplist_free(props);
-    if (!context_) {
-        error = "PulseAudio: no context";
-        return false;
-    }
+    if (!context_) return false;
     pa_context_set_state_callback(context_, onContextState, this);
-    LoopLock lock(loop_);
     // No server is started on our behalf: a desktop starts its own.
-    if (pa_context_connect(context_, options_.server.empty() ? nullptr : options_.server.c_str(),
-                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(loop_) < 0) {
-        error = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
-        return false;
-    }
-    return waitUntilReady(error);
+    return pa_context_connect(context_, options_.server.empty() ? nullptr : options_.server.c_str(),
+                              PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+// The playback stream, connecting, on a ready context; with the loop locked.
+bool PulseOutput::newStream() {
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_), 2};
+    stream_ = pa_stream_new(context_, "Orvane", &spec, nullptr);
+    if (!stream_) return false;
+    pa_stream_set_state_callback(stream_, onStreamState, this);
+    pa_stream_set_write_callback(stream_, onWrite, this);
+    pa_stream_set_underflow_callback(stream_, onUnderflow, this);
+    pa_stream_set_suspended_callback(stream_, onSuspended, this);
+    const pa_buffer_attr attr =
+        bufferFor(static_cast<double>(bufferFrames_.load()) / sampleRate_, sampleRate_);
+    // The buffer asked for is the whole latency, the server's own included.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+    return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
 }
 
 // Waits, with the loop locked, until the stream plays or something fails; a
@@ -103,83 +140,93 @@ bool PulseOutput::waitUntilReady(std::string& error) {
             pa_threaded_mainloop_signal(t->loop, 0);
         },
         &timeout);
-    const auto done = [&](bool ok) {
+    const auto failed = [&](const char* why) {
         if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
-        return ok;
+        error = std::string("PulseAudio: ") + (why ? why : pa_strerror(pa_context_errno(context_)));
+        return false;
     };
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
-            error = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
-            return done(false);
-        }
-        if (state == PA_CONTEXT_READY && !stream_) {
-            const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_),
-                                      2};
-            stream_ = pa_stream_new(context_, "Orvane", &spec, nullptr);
-            if (!stream_) {
-                error = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
-                return done(false);
-            }
-            pa_stream_set_state_callback(stream_, onStreamState, this);
-            pa_stream_set_write_callback(stream_, onWrite, this);
-            pa_stream_set_underflow_callback(stream_, onUnderflow, this);
-            const pa_buffer_attr attr = bufferFor(options_.latencySeconds, sampleRate_);
-            bufferFrames_ = static_cast<int>(attr.tlength / kFrameBytes);
-            // The buffer asked for is the whole latency, the server's own
-            // included.
-            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
-            if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-                error = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
-                return done(false);
-            }
-        }
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) return failed(nullptr);
+        if (state == PA_CONTEXT_READY && !stream_ && !newStream()) return failed(nullptr);
         if (stream_) {
             const pa_stream_state_t s = pa_stream_get_state(stream_);
-            if (s == PA_STREAM_READY) return done(true);
-            if (s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED) {
-                error = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
-                return done(false);
+            if (s == PA_STREAM_READY) {
+                if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+                return true;
             }
+            if (s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED) return failed(nullptr);
         }
-        if (timedOut) {
-            error = "PulseAudio: the server did not answer";
-            return done(false);
-        }
+        if (timedOut) return failed("the server did not answer");
         pa_threaded_mainloop_wait(loop_);
     }
 }
 
 PulseOutput::~PulseOutput() {
-    if (loop_) {
-        {
-            LoopLock lock(loop_);
-            if (stream_) {
-                pa_stream_set_write_callback(stream_, nullptr, nullptr);
-                pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-                pa_stream_set_state_callback(stream_, nullptr, nullptr);
-                pa_stream_disconnect(stream_);
-                pa_stream_unref(stream_);
-            }
-            if (context_) {
-                pa_context_set_state_callback(context_, nullptr, nullptr);
-                pa_context_disconnect(context_);
-                pa_context_unref(context_);
-            }
+    if (!loop_) return;
+    {
+        LoopLock lock(loop_);
+        closing_ = true;
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        for (pa_time_event** timer : {&freewheelTimer_, &retryTimer_}) {
+            if (*timer) api->time_free(*timer);
+            *timer = nullptr;
         }
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
-    } else if (context_) {
-        pa_context_unref(context_);
+        closeStream();
+        closeContext();
     }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
 }
 
-void PulseOutput::onContextState(pa_context*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->loop_, 0);
+void PulseOutput::closeStream() {
+    if (!stream_) return;
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+    pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
 }
 
-void PulseOutput::onStreamState(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->loop_, 0);
+void PulseOutput::closeContext() {
+    if (!context_) return;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+}
+
+void PulseOutput::onContextState(pa_context* context, void* data) {
+    auto* self = static_cast<PulseOutput*>(data);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (self->started_ && context == self->context_ && !self->closing_) {
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+            self->lost();
+        } else if (state == PA_CONTEXT_READY && !self->stream_ && !self->newStream()) {
+            self->closeStream();
+        }
+    }
+    pa_threaded_mainloop_signal(self->loop_, 0);
+}
+
+void PulseOutput::onStreamState(pa_stream* stream, void* data) {
+    auto* self = static_cast<PulseOutput*>(data);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (self->started_ && stream == self->stream_ && !self->closing_) {
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+            self->lost();
+        } else if (state == PA_STREAM_READY && self->retryTimer_) {
+            // Found again: the server asks for audio from here on.
+            pa_threaded_mainloop_get_api(self->loop_)->time_free(self->retryTimer_);
+            self->retryTimer_ = nullptr;
+            self->freewheelFrom_ = -1;
+            ++self->reconnects_;
+            self->playing_ = true;
+        }
+    }
+    pa_threaded_mainloop_signal(self->loop_, 0);
 }
 
 void PulseOutput::onWrite(pa_stream*, std::size_t bytes, void* self) {
@@ -187,7 +234,19 @@ void PulseOutput::onWrite(pa_stream*, std::size_t bytes, void* self) {
 }
 
 void PulseOutput::onUnderflow(pa_stream*, void* self) {
-    static_cast<PulseOutput*>(self)->grow();
+    static_cast<PulseOutput*>(self)->underflow();
+}
+
+void PulseOutput::onSuspended(pa_stream* stream, void* data) {
+    auto* self = static_cast<PulseOutput*>(data);
+    if (stream != self->stream_ || self->closing_) return;
+    if (pa_stream_is_suspended(stream) > 0) {
+        self->playing_ = false;
+        self->startFreewheel();
+    } else {
+        self->freewheelFrom_ = -1;
+        self->playing_ = true;
+    }
 }
 
 // Renders what the server asked for, straight into the server's memory.
@@ -196,6 +255,10 @@ void PulseOutput::write(std::size_t bytes) {
         raised_ = true;
         RaiseToRealtime();
     }
+    // Audio the server asks for is audio it plays: no more rendering into
+    // nothing alongside.
+    freewheelFrom_ = -1;
+    settle();
     while (bytes >= kFrameBytes) {
         void* data = nullptr;
         std::size_t size = bytes;
@@ -214,17 +277,107 @@ void PulseOutput::write(std::size_t bytes) {
     }
 }
 
-// The server ran dry: the buffer was too short for this machine. Half again,
-// so that a few underruns at most reach a buffer that holds.
-void PulseOutput::grow() {
+// The server ran dry. Once may be a passing stall of the machine; again soon
+// after, and the buffer is too short for this machine: half again, so that a
+// few underruns at most reach a buffer that holds.
+void PulseOutput::underflow() {
     ++underruns_;
-    const double now = static_cast<double>(bufferFrames_.load()) / sampleRate_;
-    const double next = std::min(now * 1.5, options_.maxLatencySeconds);
-    if (!(next > now)) return;
-    const pa_buffer_attr attr = bufferFor(next, sampleRate_);
+    const double now = nowSeconds();
+    const bool recurred = now - lastUnderrun_ < options_.recurSeconds;
+    lastUnderrun_ = now;
+    if (!recurred) return;
+    const double current = static_cast<double>(bufferFrames_.load()) / sampleRate_;
+    const double next = std::min(current * 1.5, options_.maxLatencySeconds);
+    if (next > current) resize(next);
+}
+
+// After a quiet spell the buffer comes a step back toward the one asked for.
+void PulseOutput::settle() {
+    const double target =
+        static_cast<double>(bufferFor(options_.latencySeconds, sampleRate_).tlength / kFrameBytes);
+    const auto current = static_cast<double>(bufferFrames_.load());
+    if (current <= target) return;
+    const double now = nowSeconds();
+    if (now - lastUnderrun_ < options_.quietSeconds || now - lastResize_ < options_.quietSeconds) {
+        return;
+    }
+    resize(std::max(target, current / 1.5) / sampleRate_);
+}
+
+void PulseOutput::resize(double seconds) {
+    const pa_buffer_attr attr = bufferFor(seconds, sampleRate_);
     bufferFrames_ = static_cast<int>(attr.tlength / kFrameBytes);
+    lastResize_ = nowSeconds();
+    if (!stream_) return;
     if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) {
         pa_operation_unref(op);
+    }
+}
+
+// The server went away: keep the synthesizer going in real time and look for
+// the server again.
+void PulseOutput::lost() {
+    playing_ = false;
+    closeStream();
+    closeContext();
+    startFreewheel();
+    if (!retryTimer_) {
+        retryTimer_ = pa_threaded_mainloop_get_api(loop_)->time_new(
+            pa_threaded_mainloop_get_api(loop_), nullptr,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                static_cast<PulseOutput*>(self)->retry();
+            },
+            this);
+        arm(retryTimer_, options_.reconnectSeconds);
+    }
+}
+
+// A fresh connection each time: one still connecting from the last try is
+// dropped, as a server that takes that long is not back yet.
+void PulseOutput::retry() {
+    arm(retryTimer_, options_.reconnectSeconds);
+    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY && stream_) return;
+    closeStream();
+    closeContext();
+    if (!newContext()) closeContext();
+}
+
+void PulseOutput::arm(pa_time_event* event, double seconds) {
+    if (!event) return;
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(seconds * 1e6));
+    pa_threaded_mainloop_get_api(loop_)->time_restart(event, &when);
+}
+
+void PulseOutput::startFreewheel() {
+    if (freewheelFrom_ >= 0) return;
+    freewheelFrom_ = nowSeconds();
+    freewheelFrames_ = 0;
+    if (!freewheelTimer_) {
+        freewheelTimer_ = pa_threaded_mainloop_get_api(loop_)->time_new(
+            pa_threaded_mainloop_get_api(loop_), nullptr,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                static_cast<PulseOutput*>(self)->freewheel();
+            },
+            this);
+    }
+    arm(freewheelTimer_, kFreewheelTickSeconds);
+}
+
+// Renders into nothing as much as the clock has moved on since the last tick.
+void PulseOutput::freewheel() {
+    if (freewheelFrom_ < 0) return;
+    arm(freewheelTimer_, kFreewheelTickSeconds);
+    const auto due =
+        static_cast<long long>((nowSeconds() - freewheelFrom_) * static_cast<double>(sampleRate_));
+    const auto catchUp = static_cast<long long>(kFreewheelCatchUpSeconds * sampleRate_);
+    if (due - freewheelFrames_ > catchUp) freewheelFrames_ = due - catchUp;
+    while (freewheelFrames_ < due) {
+        const auto frames =
+            static_cast<int>(std::min<long long>(kScratchFrames, due - freewheelFrames_));
+        RenderInterleaved(render_, scratch_.get(), frames);
+        freewheelFrames_ += frames;
     }
 }
 

@@ -10,6 +10,7 @@
 typedef struct pa_threaded_mainloop pa_threaded_mainloop;
 typedef struct pa_context pa_context;
 typedef struct pa_stream pa_stream;
+typedef struct pa_time_event pa_time_event;
 
 namespace orvane {
 
@@ -17,18 +18,34 @@ namespace orvane {
 // PipeWire's PulseAudio service), feeding the server itself: the server asks
 // for audio through libpulse's asynchronous API and the output renders just
 // that much on the spot, on libpulse's own thread, raised to real-time where
-// allowed. The buffer held in the server is `latency`; each time the server
-// runs dry it grows by half, up to `maxLatency`, so a machine that cannot
-// keep a short buffer filled soon plays without dropouts.
+// allowed.
+//
+// The buffer held in the server starts at `latency`, short enough to play
+// live. It grows by half when the server runs dry again soon after it last
+// did (the machine cannot keep it filled), up to `maxLatency`, and comes back
+// a step toward `latency` after each quiet spell, so one stall of the machine
+// does not slow the answer to the hand for the rest of the session.
+//
+// A server that goes away, restarts or suspends the sink does not stop the
+// synthesizer: while nothing asks for audio the output renders it in real
+// time into nothing, so every message is still taken and every note still
+// ends, and no stale burst plays later. It reconnects by itself when the
+// server is back.
 class PulseOutput final : public AudioOutput {
   public:
     struct Options {
         double latencySeconds = 0.020;
         double maxLatencySeconds = 0.120;
+        // An underrun this soon after the last one grows the buffer.
+        double recurSeconds = 10.0;
+        // After this long without an underrun the buffer shrinks a step.
+        double quietSeconds = 30.0;
         // Empty: the default server (PULSE_SERVER, then the user's own).
         std::string server;
         // How long to wait for a server that does not answer.
         double connectTimeoutSeconds = 3.0;
+        // How often to try a server that went away.
+        double reconnectSeconds = 0.5;
     };
 
     // Fails when no server takes the stream.
@@ -40,18 +57,34 @@ class PulseOutput final : public AudioOutput {
 
     int underruns() const override { return underruns_.load(); }
     int bufferFrames() const override { return bufferFrames_.load(); }
+    // Whether the server takes the audio now (false while it is away or has
+    // suspended the sink), and how often the output found it again.
+    bool playing() const { return playing_.load(); }
+    int reconnects() const { return reconnects_.load(); }
 
   private:
     PulseOutput(RenderAudio render, int sampleRate, const Options& options);
     bool connect(std::string& error);
+    bool newContext();
+    bool newStream();
     bool waitUntilReady(std::string& error);
     void write(std::size_t bytes);
-    void grow();
+    void underflow();
+    void resize(double seconds);
+    void settle();
+    void lost();
+    void closeStream();
+    void closeContext();
+    void startFreewheel();
+    void freewheel();
+    void arm(pa_time_event* event, double seconds);
+    void retry();
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
+    static void onSuspended(pa_stream* stream, void* self);
 
     RenderAudio render_;
     int sampleRate_;
@@ -59,9 +92,21 @@ class PulseOutput final : public AudioOutput {
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    bool raised_ = false;  // touched on libpulse's thread only
+    // Touched on libpulse's thread only (or with its loop locked).
+    bool raised_ = false;
+    bool started_ = false;  // the first stream played: later failures are losses
+    bool closing_ = false;
+    double lastUnderrun_ = -1e9;  // seconds on libpulse's clock
+    double lastResize_ = 0;
+    double freewheelFrom_ = -1;  // seconds; < 0: not freewheeling
+    long long freewheelFrames_ = 0;
+    pa_time_event* freewheelTimer_ = nullptr;
+    pa_time_event* retryTimer_ = nullptr;
+    std::unique_ptr<float[]> scratch_;
     std::atomic<int> underruns_{0};
     std::atomic<int> bufferFrames_{0};
+    std::atomic<bool> playing_{false};
+    std::atomic<int> reconnects_{0};
 };
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "midi/default_midi_system.h"
 #include "tests/support/memory_settings.h"
@@ -23,21 +24,21 @@ using namespace std::chrono_literals;
 
 constexpr int kRate = 44100;
 
-// A quiet tone, so the server has something to play; `stallOnce` holds up the
-// render once, after about `after` seconds of audio, as a stalled machine would.
+// A quiet tone, so the server has something to play; each of `stalls` holds
+// up the render once, 150 ms long, after that many seconds of audio, as a
+// stalled machine would.
 struct Tone {
     double phase = 0;
     std::atomic<long long> frames{0};
-    std::chrono::milliseconds stall{0};
-    double stallAfter = 0;
-    std::atomic<bool> stalled{false};
+    std::vector<double> stalls;
+    std::size_t nextStall = 0;
 
     RenderAudio render() {
         return [this](float* left, float* right, int step, int n) {
-            if (stall.count() > 0 && !stalled &&
-                static_cast<double>(frames.load()) / kRate >= stallAfter) {
-                stalled = true;
-                std::this_thread::sleep_for(stall);
+            if (nextStall < stalls.size() &&
+                static_cast<double>(frames.load()) / kRate >= stalls[nextStall]) {
+                ++nextStall;
+                std::this_thread::sleep_for(150ms);
             }
             for (int i = 0; i < n; ++i) {
                 const auto v = static_cast<float>(0.1 * std::sin(phase));
@@ -91,33 +92,127 @@ TEST_F(PulseOutputTest, TheServerHoldsTheBufferAskedFor) {
     }
 }
 
-TEST_F(PulseOutputTest, AnUnderrunGrowsTheBufferByHalf) {
-    Tone tone;
-    tone.stall = 150ms;
-    tone.stallAfter = 0.3;
-    auto started = PulseOutput::Start(tone.render(), kRate, options(0.020));
-    ASSERT_TRUE(started.ok()) << started.message();
-    const auto& output = *started;
-    const int asked = output->bufferFrames();
-    EXPECT_NEAR(asked, 0.020 * kRate, 1);
-    ASSERT_TRUE(waitFor([&] { return output->underruns() > 0; })) << "no underrun reported";
-    EXPECT_NEAR(output->bufferFrames(), asked * 1.5, 2);
-    // The server takes the larger buffer.
-    EXPECT_TRUE(waitFor([&] { return server.streamLatencySeconds() > 0.022; }))
-        << server.streamLatencySeconds();
+// One stall is a passing moment of the machine and leaves the buffer short;
+// underruns that recur mean the machine cannot keep it filled.
+TEST_F(PulseOutputTest, TheBufferGrowsByHalfOnlyWhenUnderrunsRecur) {
+    struct Case {
+        const char* name;
+        std::vector<double> stalls;  // seconds of audio
+        double maxLatency;
+        double settled;  // the buffer afterwards, in seconds
+    };
+    // A buffer long enough that only the stalls run it dry on a busy machine.
+    const Case cases[] = {
+        {"one stall", {0.3}, 0.2, 0.050},
+        {"two stalls close together", {0.3, 0.8}, 0.2, 0.075},
+        {"stalls past the limit", {0.3, 0.8, 1.3, 1.8}, 0.080, 0.080},
+    };
+    for (const auto& c : cases) {
+        Tone tone;
+        tone.stalls = c.stalls;
+        auto o = options(0.050);
+        o.maxLatencySeconds = c.maxLatency;
+        auto started = PulseOutput::Start(tone.render(), kRate, o);
+        ASSERT_TRUE(started.ok()) << started.message();
+        const auto& output = *started;
+        EXPECT_NEAR(output->bufferFrames(), 0.050 * kRate, 1) << c.name;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return output->underruns() >= static_cast<int>(c.stalls.size()) &&
+                       tone.frames > (c.stalls.back() + 0.3) * kRate;
+            },
+            6000ms))
+            << c.name << ": " << output->underruns() << " underruns";
+        EXPECT_NEAR(output->bufferFrames(), c.settled * kRate, 2) << c.name;
+        if (c.settled > 0.060) {
+            // The server takes the larger buffer.
+            EXPECT_TRUE(waitFor([&] { return server.streamLatencySeconds() > 0.060; }))
+                << c.name << ": " << server.streamLatencySeconds();
+        }
+    }
 }
 
-TEST_F(PulseOutputTest, TheBufferGrowsNoFurtherThanItsLimit) {
+TEST_F(PulseOutputTest, AfterAQuietSpellTheBufferComesBackToTheOneAskedFor) {
     Tone tone;
-    auto o = options(0.020);
-    o.maxLatencySeconds = 0.025;
-    tone.stall = 150ms;
-    tone.stallAfter = 0.3;
+    tone.stalls = {0.3, 0.8, 1.3};
+    auto o = options(0.040);
+    o.quietSeconds = 1.0;
     auto started = PulseOutput::Start(tone.render(), kRate, o);
     ASSERT_TRUE(started.ok()) << started.message();
     const auto& output = *started;
-    ASSERT_TRUE(waitFor([&] { return output->underruns() > 0; }));
-    EXPECT_NEAR(output->bufferFrames(), 0.025 * kRate, 1);
+    ASSERT_TRUE(waitFor([&] { return output->bufferFrames() > 0.080 * kRate; }, 6000ms))
+        << output->bufferFrames();
+    // A step at a time: 90 ms, 60 ms, then the 40 ms asked for.
+    EXPECT_TRUE(waitFor([&] { return output->bufferFrames() == int(0.060 * kRate); }, 5000ms));
+    EXPECT_TRUE(waitFor([&] { return output->bufferFrames() == int(0.040 * kRate); }, 5000ms))
+        << output->bufferFrames();
+    EXPECT_TRUE(waitFor([&] { return server.streamLatencySeconds() < 0.055; }))
+        << server.streamLatencySeconds();
+}
+
+// The server goes away and comes back (killed and restarted, as a desktop
+// restarts it): the output keeps the synthesizer going meanwhile and finds the
+// server again by itself.
+TEST_F(PulseOutputTest, AServerThatRestartsIsFoundAgainAndTimeKeepsOn) {
+    Tone tone;
+    auto o = options(0.020);
+    auto started = PulseOutput::Start(tone.render(), kRate, o);
+    ASSERT_TRUE(started.ok()) << started.message();
+    const auto& output = *started;
+    ASSERT_TRUE(waitFor([&] { return tone.frames > kRate / 4; }));
+
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return !output->playing(); }));
+    // Rendered in real time while nothing plays: neither stopped nor racing.
+    const long long before = tone.frames;
+    const auto from = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(500ms);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const double rendered = static_cast<double>(tone.frames - before) / kRate;
+    EXPECT_GT(rendered, 0.5 * seconds);
+    EXPECT_LT(rendered, seconds + 0.3);
+
+    ASSERT_TRUE(server.start()) << server.why();
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return output->playing(); }, 5000ms)) << "not found again";
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count(), 2.0);
+    EXPECT_EQ(output->reconnects(), 1);
+    EXPECT_TRUE(waitFor([&] { return server.streamCount() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return server.streamLatencySeconds() > 0; }));
+}
+
+// A note that ends while the server is away ends: when the server is back the
+// sound is back, and nothing is left sounding.
+TEST_F(PulseOutputTest, TheBuiltinSynthesizerLeavesNoNoteHangingWhenTheServerRestarts) {
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
+    test::MemorySettings settings;
+    DefaultMidiSystem system(settings);
+    auto out = system.open(-1);
+    ASSERT_NE(out, nullptr) << system.builtinSynth().audioError();
+    const auto& output = *static_cast<const PulseOutput*>(system.builtinSynth().audioOutput());
+    out->send(PackShortMessage(kProgramChange, 0, 19, 0), kDueNow);  // an organ: it holds
+    out->send(PackShortMessage(kNoteOn, 0, 60, 110), kDueNow);
+    const double held = server.recordPeak(0.4);
+    ASSERT_GT(held, 0.01) << "no sound";
+
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return !output.playing(); }));
+    out->send(PackShortMessage(kNoteOn, 0, 60, 0), kDueNow);
+    // Long enough that a queue nobody drains would overflow.
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 1000; ++i) out->send(PackShortMessage(0xB0, 1, 7, i % 128), kDueNow);
+        std::this_thread::sleep_for(30ms);
+    }
+    ASSERT_TRUE(server.start()) << server.why();
+    ASSERT_TRUE(waitFor([&] { return output.playing(); }, 5000ms)) << "not found again";
+    EXPECT_EQ(system.builtinSynth().lostMessages(), 0);
+    // What is left is the reverberation's tail, far below the note.
+    EXPECT_LT(server.recordPeak(0.4), 0.25 * held) << "a note was left sounding";
+    out->send(PackShortMessage(kNoteOn, 0, 64, 110), kDueNow);
+    EXPECT_GT(server.recordPeak(0.4), 0.5 * held) << "no sound after the restart";
+    out->send(PackShortMessage(kNoteOn, 0, 64, 0), kDueNow);
+    unsetenv("PULSE_SERVER");
 }
 
 // A program that cannot reach a sound server must not hang: it reports the

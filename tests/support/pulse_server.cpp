@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -20,10 +23,15 @@ PulseServer::PulseServer() {
         return;
     }
     folder_ = folder;
+    start();
+}
+
+bool PulseServer::start() {
+    why_.clear();
     pid_ = fork();
     if (pid_ < 0) {
         why_ = "cannot fork";
-        return;
+        return false;
     }
     if (pid_ == 0) {
         setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
@@ -36,16 +44,26 @@ PulseServer::PulseServer() {
         _exit(127);
     }
     for (int i = 0; i < 100; ++i) {
-        if (pactl("info").find("Server Name") != std::string::npos) return;
+        if (pactl("info").find("Server Name") != std::string::npos) return true;
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             why_ = "pulseaudio did not start (is it installed?)";
-            return;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     why_ = "pulseaudio did not answer";
+    return false;
+}
+
+void PulseServer::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
 }
 
 PulseServer::~PulseServer() {
@@ -68,6 +86,25 @@ std::string PulseServer::pactl(const std::string& args) const {
         pclose(pipe);
     }
     return out;
+}
+
+double PulseServer::recordPeak(double seconds) const {
+    // Counted in samples received, however long parec takes to connect.
+    const auto bytes = static_cast<long>(seconds * 48000) * 2;
+    const std::string command = "timeout 10 parec -s '" + address() +
+                                "' --device=out.monitor --raw --format=s16le --channels=1 "
+                                "--rate=48000 --latency-msec=10 2>/dev/null | head -c " +
+                                std::to_string(bytes);
+    int peak = 0;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::int16_t samples[1024];
+        std::size_t n = 0;
+        while ((n = fread(samples, sizeof samples[0], 1024, pipe)) > 0) {
+            for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+        }
+        pclose(pipe);
+    }
+    return peak / 32768.0;
 }
 
 int PulseServer::streamCount() const {

@@ -16,6 +16,11 @@ class PulseServer {
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
+    // Ends the server, as a crash would, and starts it again at the same
+    // address.
+    void stop();
+    bool start();
+
     // False, with why(), when the server did not start.
     bool running() const { return pid_ > 0 && why_.empty(); }
     const std::string& why() const { return why_; }
@@ -28,6 +33,9 @@ class PulseServer {
     // The sink inputs (playing streams) the server has, and the latency of
     // the first one in seconds (its buffer in the server plus the sink's).
     int streamCount() const;
+    // The loudest sample (0..1) of what the sink plays over the next
+    // `seconds`.
+    double recordPeak(double seconds) const;
     double streamLatencySeconds() const;
 
   private:
