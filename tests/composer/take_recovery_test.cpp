@@ -2,6 +2,7 @@
 // when the program did not live to save or drop it.
 #include "composer/take_recovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "composer/composer.h"
 #include "tests/composer/composer_rig.h"
@@ -125,6 +127,42 @@ TEST(TakeRecoveryFile, ARunningProgramsTakeIsNeverOfferedAKilledOnesIs) {
     ASSERT_EQ(take.TakeLineCount, 12);
     EXPECT_EQ(take.line(11), "0002,75\tON\t9\t1\t42\t100");
     EXPECT_EQ(take.decimalPoint(), ",") << "read back with the separator it was written with";
+}
+
+// Whether this process holds `path` open through a descriptor that could
+// take the lock NFS takes for flock: an fcntl write lock, which needs the
+// descriptor open for writing.
+bool HeldOpenForAnNfsLock(const std::string& path) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) != path) continue;
+        const int fd = std::stoi(entry.path().filename().string());
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) return false;
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
+        return true;
+    }
+    return false;
+}
+
+// On an NFS home flock is an fcntl lock: the recorder's own file and a take
+// left behind are both held through descriptors open for writing, or the
+// take would be neither kept to itself nor ever offered.
+TEST(TakeRecoveryFile, FilesAreLockedThroughDescriptorsOpenForWriting) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    writeFile(dir.filePath("take-8-abcdef.ovs"), "0001.50\tOFF\t1\t60\r\n");
+    const auto found = FindUnsavedTakes(folder);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(HeldOpenForAnNfsLock(found[0].path()));
+
+    TakeRecovery recovery(folder);
+    recovery.begin(0);
+    recovery.waitIdle();
+    EXPECT_TRUE(HeldOpenForAnNfsLock(recovery.path()));
 }
 
 TEST(TakeRecoveryFile, OnlyTakeFilesWithLinesAreOfferedEmptyOnesGo) {
