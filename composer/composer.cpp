@@ -264,11 +264,12 @@ bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
 
 }  // namespace
 
-void SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong) {
+bool SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong) {
     for (;;) {
         const std::string path =
             dialogs.saveFile(TakeFileTypes(), "", Tr("Composer", kSaveTitle), kSongSuffix);
-        if (path.empty() || WriteTake(take, path, dialogs, exportSong)) return;
+        if (path.empty()) return false;
+        if (WriteTake(take, path, dialogs, exportSong)) return true;
     }
 }
 

@@ -76,8 +76,8 @@ using SongExporter = std::function<ExportResult(const EventTable& song, const st
 // Asks for a file name and writes the take as a song file, a Standard MIDI
 // File or WAV audio, as the name's suffix says (a bare name gets ".ovs");
 // offers the dialog again after a failed or stopped write, so that only a
-// cancel drops the take.
-void SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong);
+// cancel drops the take. True when the take was written.
+bool SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong);
 
 // The Composer's state and rules: the engine behind the Composer window. The
 // window turns its events into these calls and draws from these fields.

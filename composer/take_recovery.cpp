@@ -356,12 +356,11 @@ std::vector<UnsavedTake> FindUnsavedTakes(const std::string& folder) {
 }
 
 void OfferUnsavedTakes(const std::string& folder, Dialogs& dialogs,
-                       const std::function<void(const Take&)>& save) {
+                       const std::function<bool(const Take&)>& save) {
     for (UnsavedTake& unsaved : FindUnsavedTakes(folder)) {
         const MessageResult answer = dialogs.messageBox(
             Tr("TakeRecovery", kUnsavedTakeQuestion), MessageButtons::YesNo, MessageIcon::None, {});
-        if (answer == MessageResult::Yes) save(unsaved.take());
-        unsaved.remove();
+        if (answer != MessageResult::Yes || save(unsaved.take())) unsaved.remove();
     }
 }
 
