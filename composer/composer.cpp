@@ -147,6 +147,8 @@ void Composer::runLoop() {
     for (;;) {
         for (;;) {
             pump.yield();
+            // Before any step: a chord only matters to the step after it.
+            TakeDueChord();
             // Polled right before the frame's test, so that a step falling due
             // during the yield is not left behind the drawing.
             pollStep();
@@ -403,7 +405,23 @@ void Composer::MelodyKeyUp(int note) {
 }
 
 void Composer::RequestChord(int chord) {
-    if (chord >= 0 && chord < kChordCount) pad.RequestedChord = chord;
+    if (chord < 0 || chord >= kChordCount) return;
+    pad.RequestedChord = chord;
+    pendingChord_ = -1;
+    pendingChordDue_ = kNever;
+}
+
+void Composer::RequestChordAt(int chord, double due) {
+    TakeDueChord();
+    const bool valid = chord >= 0 && chord < kChordCount;
+    pendingChord_ = valid ? chord : -1;
+    pendingChordDue_ = valid ? due : kNever;
+}
+
+void Composer::TakeDueChord() {
+    if (pendingChord_ >= 0 && services_.clock.now() > pendingChordDue_) {
+        RequestChord(pendingChord_);
+    }
 }
 
 void Composer::CloseRequest() {
