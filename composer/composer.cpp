@@ -147,6 +147,8 @@ void Composer::runLoop() {
     for (;;) {
         for (;;) {
             pump.yield();
+            // Before any step: a chord only matters to the step after it.
+            TakeDueChord();
             // Polled right before the frame's test, so that a step falling due
             // during the yield is not left behind the drawing.
             pollStep();
@@ -264,11 +266,12 @@ bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
 
 }  // namespace
 
-void SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong) {
+bool SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong) {
     for (;;) {
         const std::string path =
             dialogs.saveFile(TakeFileTypes(), "", Tr("Composer", kSaveTitle), kSongSuffix);
-        if (path.empty() || WriteTake(take, path, dialogs, exportSong)) return;
+        if (path.empty()) return false;
+        if (WriteTake(take, path, dialogs, exportSong)) return true;
     }
 }
 
@@ -402,7 +405,23 @@ void Composer::MelodyKeyUp(int note) {
 }
 
 void Composer::RequestChord(int chord) {
-    if (chord >= 0 && chord < kChordCount) pad.RequestedChord = chord;
+    if (chord < 0 || chord >= kChordCount) return;
+    pad.RequestedChord = chord;
+    pendingChord_ = -1;
+    pendingChordDue_ = kNever;
+}
+
+void Composer::RequestChordAt(int chord, double due) {
+    TakeDueChord();
+    const bool valid = chord >= 0 && chord < kChordCount;
+    pendingChord_ = valid ? chord : -1;
+    pendingChordDue_ = valid ? due : kNever;
+}
+
+void Composer::TakeDueChord() {
+    if (pendingChord_ >= 0 && services_.clock.now() > pendingChordDue_) {
+        RequestChord(pendingChord_);
+    }
 }
 
 void Composer::CloseRequest() {

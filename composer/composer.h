@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "composer/harmony.h"
@@ -76,8 +77,8 @@ using SongExporter = std::function<ExportResult(const EventTable& song, const st
 // Asks for a file name and writes the take as a song file, a Standard MIDI
 // File or WAV audio, as the name's suffix says (a bare name gets ".ovs");
 // offers the dialog again after a failed or stopped write, so that only a
-// cancel drops the take.
-void SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong);
+// cancel drops the take. True when the take was written.
+bool SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong);
 
 // The Composer's state and rules: the engine behind the Composer window. The
 // window turns its events into these calls and draws from these fields.
@@ -120,8 +121,18 @@ class Composer {
     void MelodyKeyDown(int note, int velocity);
     void MelodyKeyUp(int note);
     // A chord that the keys below the split ask for: taken over like one the
-    // pointer asks for, after the next step.
+    // pointer asks for, after the next step. Replaces a pending request.
     void RequestChord(int chord);
+    // A chord that keys still being struck suggest: requested as RequestChord
+    // does once the clock passes `due`, unless another request replaces it
+    // first; -1 withdraws the pending one. A request whose time has come
+    // before this call is taken first.
+    void RequestChordAt(int chord, double due);
+    // Takes the pending request once its time has come. The performance loop
+    // calls it on every round, before it plays a step; while no loop runs the
+    // next request or the next performance takes it.
+    void TakeDueChord();
+    const Clock& clock() const { return services_.clock; }
     // Never refused. A recording is stopped first, as StopPerformance does,
     // which offers its take for saving; a running loop ends at its next
     // frame, without drawing.
@@ -195,6 +206,11 @@ class Composer {
     ComposerServices services_;
     MidiClockOut midiClock_;
     int melodyKey_ = -1;  // the keyboard's melody key that sounds, or -1
+    // The chord RequestChordAt holds back and the clock reading that it is
+    // due at; -1 and never while none is pending.
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    int pendingChord_ = -1;
+    double pendingChordDue_ = kNever;
     bool loopRunning_ = false;
     // The running loop's timing: lengths in seconds, deadlines clock readings.
     float StepLength = 0;

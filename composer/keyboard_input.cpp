@@ -1,5 +1,7 @@
 #include "composer/keyboard_input.h"
 
+#include <bit>
+
 #include "composer/composer.h"
 #include "composer/harmony.h"
 #include "midi/short_message.h"
@@ -50,13 +52,24 @@ void KeyboardInput::Receive(std::int32_t word) {
     heldBelowSplit_[static_cast<size_t>(note)] = down;
     // Only a key going down chooses: letting keys of a chord go one by one
     // would otherwise pass through other chords.
-    if (!down) return;
+    if (down) chooseChord();
+}
+
+void KeyboardInput::chooseChord() {
     unsigned pcs = 0;
     for (int n = 0; n < split_; ++n) {
         if (heldBelowSplit_[static_cast<size_t>(n)]) pcs |= Bit(n);
     }
     const int chord = ChordForPitchClasses(pcs);
-    if (chord >= 0) composer_.RequestChord(chord);
+    const double now = composer_.clock().now();
+    if (now > strikeEnd_) strikeEnd_ = now + kStrikeSpread;
+    if (chord >= 0 && std::popcount(pcs) == 3) {
+        composer_.RequestChord(chord);
+        strikeEnd_ = -std::numeric_limits<double>::infinity();
+        return;
+    }
+    // What the keys so far hold, or nothing (-1), until the strike is over.
+    composer_.RequestChordAt(chord, strikeEnd_);
 }
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <limits>
 
 namespace orvane {
 
@@ -18,17 +19,31 @@ int ChordForPitchClasses(unsigned pitchClasses);
 // chord by the notes held down together; keys from the split up play the
 // melody at the velocity played, as presses on the pad do. Messages of every
 // channel count; anything but note on and note off is ignored.
+//
+// The keys of a chord struck by hand arrive one by one, up to kStrikeSpread
+// apart, and the first of them alone would choose another chord (E of an
+// E-G-C inversion chooses Em). So the keys going down within kStrikeSpread
+// of the first are one strike: the chord they hold is requested once that
+// spread has passed on the Composer's clock, or at once when they complete
+// a triad, which no further key would change.
 class KeyboardInput {
   public:
+    static constexpr double kStrikeSpread = 0.040;
+
     KeyboardInput(Composer& composer, int split) : composer_(composer), split_(split) {}
     // One message, packed into a word. May only be called from the GUI
     // thread; may run a modal message box (a MIDI port that fails to open).
     void Receive(std::int32_t word);
 
   private:
+    void chooseChord();
+
     Composer& composer_;
     int split_;
     std::bitset<128> heldBelowSplit_;
+    // The clock reading at which the strike under way ends; none is under
+    // way once the clock has passed it.
+    double strikeEnd_ = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace orvane

@@ -63,7 +63,8 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 
 // A new recovery file in `folder`, locked, or -1. It is made and locked under
 // a hidden name that no search looks at, then takes its own name: a program
-// looking for unsaved takes never finds it unlocked.
+// looking for unsaved takes never finds it unlocked. mkostemps opens it for
+// reading and writing, as a lock on NFS needs.
 int CreateLockedFile(const std::string& folder, std::string& path) {
     if (!MakeFolder(folder)) return -1;
     const std::string name = kPrefix + std::to_string(::getpid()) + "-XXXXXX" + kSuffix;
@@ -111,9 +112,10 @@ std::vector<std::string> ReadLines(int fd) {
 }
 
 // The file at `path`, opened and locked, when it is a regular file that no
-// running program holds; else -1.
+// running program holds; else -1. Opened for writing although only read: NFS
+// emulates flock with fcntl locks, whose exclusive lock needs write access.
 int LockOrphan(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat opened = {};
     struct stat named = {};
@@ -354,12 +356,11 @@ std::vector<UnsavedTake> FindUnsavedTakes(const std::string& folder) {
 }
 
 void OfferUnsavedTakes(const std::string& folder, Dialogs& dialogs,
-                       const std::function<void(const Take&)>& save) {
+                       const std::function<bool(const Take&)>& save) {
     for (UnsavedTake& unsaved : FindUnsavedTakes(folder)) {
         const MessageResult answer = dialogs.messageBox(
             Tr("TakeRecovery", kUnsavedTakeQuestion), MessageButtons::YesNo, MessageIcon::None, {});
-        if (answer == MessageResult::Yes) save(unsaved.take());
-        unsaved.remove();
+        if (answer != MessageResult::Yes || save(unsaved.take())) unsaved.remove();
     }
 }
 

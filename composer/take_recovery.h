@@ -95,9 +95,11 @@ class UnsavedTake {
 std::vector<UnsavedTake> FindUnsavedTakes(const std::string& folder);
 
 // At start: for each unsaved take asks whether to save it now. Yes (the
-// default) hands it to `save`, the take's save dialog; then, saved or not, and
-// on No at once, its file goes.
+// default) hands it to `save`, the take's save dialog, which says whether it
+// wrote the take. Its file goes once the take is saved, and on No at once;
+// a take that was not saved (a full disk, a folder that cannot be written,
+// then a cancel) stays, to be offered at the next start.
 void OfferUnsavedTakes(const std::string& folder, Dialogs& dialogs,
-                       const std::function<void(const Take&)>& save);
+                       const std::function<bool(const Take&)>& save);
 
 }  // namespace orvane

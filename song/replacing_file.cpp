@@ -17,16 +17,17 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
-// A fresh hidden name beside `path`: ".song.wav.Ab12Cd".
+// A fresh hidden name in the folder of `path`: ".orvane-Ab12Cd". Of a fixed
+// length rather than the final name plus a suffix, so that any name the file
+// system takes (up to 255 bytes) still has room for its hidden one.
 std::string hiddenNameBeside(const std::string& path) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    const std::filesystem::path target(path);
-    std::string name = "." + target.filename().string() + ".";
+    std::string name = ".orvane-";
     for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
-    return (target.parent_path() / name).string();
+    return (std::filesystem::path(path).parent_path() / name).string();
 }
 
 // Tries fresh hidden names beside `path` until `make` succeeds with one or
@@ -52,6 +53,12 @@ ReplacingFile::ReplacingFile(std::string path, Hiding hiding) : path_(std::move(
         error_ = "it is a folder";
         return;
     }
+    // A name too long for the folder fails here, before anything is written.
+    struct stat existing {};
+    if (stat(path_.c_str(), &existing) != 0 && errno == ENAMETOOLONG) {
+        error_ = systemError();
+        return;
+    }
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     const bool opened = (hiding == Hiding::Unnamed && openUnnamed(folder)) || openTemporaryName();
     if (!opened) {
@@ -60,7 +67,6 @@ ReplacingFile::ReplacingFile(std::string path, Hiding hiding) : path_(std::move(
     }
     // A new file has 0666 less the umask, as the kernel makes any; a
     // replaced one keeps its permissions.
-    struct stat existing {};
     if (stat(path_.c_str(), &existing) == 0) fchmod(fd_, existing.st_mode & 07777);
 }
 

@@ -77,7 +77,7 @@ void OfferUnsavedTakesAtStart(const SettingsStore& settings) {
     QtDialogs dialogs(nullptr);
     const SongExporter exportSong = ExportWithProgress(settings, nullptr);
     OfferUnsavedTakes(TakeRecoveryFolder(), dialogs,
-                      [&](const Take& take) { SaveTakeAs(take, dialogs, exportSong); });
+                      [&](const Take& take) { return SaveTakeAs(take, dialogs, exportSong); });
 }
 
 frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {

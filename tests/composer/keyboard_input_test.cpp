@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -103,6 +104,88 @@ TEST_F(KeyboardTest, HeldKeysBelowTheSplitChooseTheChord) {
     for (int n : afterKeys) EXPECT_EQ(n, 38);
 }
 
+// The keys of a chord struck by hand arrive a few milliseconds apart: the
+// chord requested is the one struck, never what its first keys alone make.
+// The requested chord is watched every half millisecond of a performance:
+// never before its time, and within a millisecond after it.
+struct Strike {
+    const char* name;
+    std::vector<std::pair<double, int>> keys;       // at, note; a negative note lets go
+    std::vector<std::pair<double, int>> requested;  // the chords requested, from when
+};
+void PrintTo(const Strike& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class StrikeTest : public KeyboardTest, public testing::WithParamInterface<Strike> {};
+
+TEST_P(StrikeTest, TheChordRequestedIsTheOneStruck) {
+    rig.composer.RequestChord(kF);
+    for (const auto& [at, note] : GetParam().keys) {
+        if (note >= 0) key(at, note, 100);
+        if (note < 0) key(at, -note, 0);
+    }
+    std::vector<std::pair<double, int>> requested{{0, kF}};
+    for (int i = 0; i <= 800; ++i) {
+        const double at = 0.4 + i * 0.0005;
+        rig.at(at, [this, at, &requested] {
+            if (rig.composer.pad.RequestedChord != requested.back().second) {
+                requested.emplace_back(at, rig.composer.pad.RequestedChord);
+            }
+        });
+    }
+    rig.at(0.9, [this] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.KeyDown(kKeyF1);
+
+    const auto& expected = GetParam().requested;
+    ASSERT_EQ(requested.size(), expected.size() + 1);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(requested[i + 1].second, expected[i].second) << i;
+        // Seen at the first look after: the loop takes it on its next round.
+        EXPECT_GE(requested[i + 1].first, expected[i].first - 1e-9) << i;
+        EXPECT_LE(requested[i + 1].first, expected[i].first + 0.0011) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StrikeTest,
+    testing::Values(
+        // A triad is taken as soon as its last key is down.
+        Strike{"E-G-C within 10 ms", {{0.455, 52}, {0.46, 55}, {0.465, 48}}, {{0.465, kC}}},
+        Strike{"C-E-G-C in the same millisecond",
+               {{0.455, 48}, {0.455, 52}, {0.455, 55}, {0.455, 60}},
+               {{0.455, kC}}},
+        // Anything else waits out the spread from the first key.
+        Strike{"E alone", {{0.455, 52}}, {{0.495, kEm}}},
+        Strike{"a fifth D-A", {{0.455, 50}, {0.47, 57}}, {{0.495, kDm}}},
+        Strike{"a grace note let go", {{0.455, 50}, {0.46, -50}}, {{0.495, kDm}}},
+        Strike{"E-G, a third alone", {{0.455, 52}, {0.47, 55}}, {}},
+        // Keys further apart are strikes of their own.
+        Strike{"D, A, G 100 ms apart",
+               {{0.455, 50}, {0.54, -50}, {0.555, 57}, {0.64, -57}, {0.655, 55}},
+               {{0.495, kDm}, {0.595, kAm}, {0.695, kG}}},
+        Strike{"E-G-C held, 100 ms apart",
+               {{0.455, 52}, {0.555, 55}, {0.655, 48}},
+               {{0.495, kEm}, {0.655, kC}}}));
+
+// E-G-C struck across a step: the bass, which plays on the step after the
+// next, never plays the E of Em, nor does the screen show it.
+TEST_F(KeyboardTest, AChordStruckAcrossAStepNeverSoundsAsAnother) {
+    std::vector<int> shown;
+    rig.composer.onDraw = [&] { shown.push_back(rig.composer.CurrentChord); };
+    // Step 7 falls due at 0.375 and the bass plays on step 8, at 0.4375.
+    key(0.372, 52, 100);
+    key(0.376, 55, 100);
+    key(0.381, 48, 100);
+    rig.at(0.8, [this] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.KeyDown(kKeyF1);
+    const std::vector<int> bass = bassNotes(0.3, 0.8);
+    ASSERT_FALSE(bass.empty());
+    for (int n : bass) EXPECT_NE(n, 40) << "the E of Em";
+    EXPECT_EQ(bass.back(), 36);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), kEm), 0);
+}
+
 TEST_F(KeyboardTest, LettingKeysGoOrPlayingNoChordChangesNothing) {
     for (int n : {47, 50, 53}) keys.Receive(test::on(0, n, 90));  // B-D-F
     EXPECT_EQ(rig.composer.pad.RequestedChord, kBdim);
@@ -146,7 +229,9 @@ TEST_F(KeyboardTest, TheSplitSetsWhereTheMelodyBegins) {
     EXPECT_EQ(rig.composer.voices.MelodyNote, 50);
     EXPECT_EQ(rig.composer.pad.RequestedChord, kC);
     KeyboardInput chordsOnly(rig.composer, 128);
-    chordsOnly.Receive(test::on(0, 127, 100));  // a G
+    chordsOnly.Receive(test::on(0, 127, 100));  // a G, alone once the spread has passed
+    rig.clock.advance(KeyboardInput::kStrikeSpread + 0.001);
+    rig.composer.TakeDueChord();
     EXPECT_EQ(rig.composer.pad.RequestedChord, kG);
     EXPECT_EQ(rig.composer.voices.MelodyNote, 50);
 }

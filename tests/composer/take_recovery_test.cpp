@@ -2,6 +2,7 @@
 // when the program did not live to save or drop it.
 #include "composer/take_recovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "composer/composer.h"
 #include "tests/composer/composer_rig.h"
@@ -127,6 +129,42 @@ TEST(TakeRecoveryFile, ARunningProgramsTakeIsNeverOfferedAKilledOnesIs) {
     EXPECT_EQ(take.decimalPoint(), ",") << "read back with the separator it was written with";
 }
 
+// Whether this process holds `path` open through a descriptor that could
+// take the lock NFS takes for flock: an fcntl write lock, which needs the
+// descriptor open for writing.
+bool HeldOpenForAnNfsLock(const std::string& path) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) != path) continue;
+        const int fd = std::stoi(entry.path().filename().string());
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) return false;
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
+        return true;
+    }
+    return false;
+}
+
+// On an NFS home flock is an fcntl lock: the recorder's own file and a take
+// left behind are both held through descriptors open for writing, or the
+// take would be neither kept to itself nor ever offered.
+TEST(TakeRecoveryFile, FilesAreLockedThroughDescriptorsOpenForWriting) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    writeFile(dir.filePath("take-8-abcdef.ovs"), "0001.50\tOFF\t1\t60\r\n");
+    const auto found = FindUnsavedTakes(folder);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(HeldOpenForAnNfsLock(found[0].path()));
+
+    TakeRecovery recovery(folder);
+    recovery.begin(0);
+    recovery.waitIdle();
+    EXPECT_TRUE(HeldOpenForAnNfsLock(recovery.path()));
+}
+
 TEST(TakeRecoveryFile, OnlyTakeFilesWithLinesAreOfferedEmptyOnesGo) {
     QTemporaryDir dir;
     const std::string line = "0001.50\tOFF\t1\t60";
@@ -147,6 +185,17 @@ TEST(TakeRecoveryFile, OnlyTakeFilesWithLinesAreOfferedEmptyOnesGo) {
                                          "take-5-eeeeee.ovs"}));
 }
 
+// A folder in which no file can be made, whoever runs the test: /proc takes
+// no new file even from root, who writes in any folder of the disk.
+QString UnwritableFolder(const QTemporaryDir& dir) {
+    if (::geteuid() == 0) return "/proc";
+    QDir(dir.path()).mkdir("read-only");
+    QFile::setPermissions(dir.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner);
+    return dir.filePath("read-only");
+}
+
+// The take's file goes once the take is saved or the user says No; a take
+// that was not saved is offered again at the next start.
 TEST(UnsavedTakes, AreOfferedAndSavedInTheTakesDialogOrDiscarded) {
     const std::vector<std::string> lines = {"0000.00\tON\t1\t81\t60\t127", "0000.50\tOFF\t1\t60"};
     struct Case {
@@ -155,33 +204,50 @@ TEST(UnsavedTakes, AreOfferedAndSavedInTheTakesDialogOrDiscarded) {
         std::deque<std::string> files;  // none left: cancelled
         std::vector<std::string> asked;
         bool saved;
+        bool kept;
     } cases[] = {
-        {"saved", MessageResult::Yes, {"take.ovs"}, {"message", "save"}, true},
+        {"saved", MessageResult::Yes, {"take.ovs"}, {"message", "save"}, true, false},
         {"a failed write asks again",
          MessageResult::Yes,
          {"blocked.ovs", "take.ovs"},
          {"message", "save", "message", "save"},
+         true,
+         false},
+        {"save cancelled", MessageResult::Yes, {}, {"message", "save"}, false, true},
+        {"a folder that cannot be written, then cancelled",
+         MessageResult::Yes,
+         {"<unwritable>/take.ovs"},
+         {"message", "save", "message", "save"},
+         false,
          true},
-        {"save cancelled", MessageResult::Yes, {}, {"message", "save"}, false},
-        {"discarded", MessageResult::No, {"take.ovs"}, {"message"}, false},
+        {"a full disk, then cancelled",
+         MessageResult::Yes,
+         {"full.wav"},
+         {"message", "save", "message", "save"},
+         false,
+         true},
+        {"discarded", MessageResult::No, {"take.ovs"}, {"message"}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir state, out;
         QDir(out.path()).mkdir("blocked.ovs");
-        writeFile(state.filePath("take-7-abcdef.ovs"), songText(lines));
+        const QString unwritable = UnwritableFolder(out);
+        const QString left = state.filePath("take-7-abcdef.ovs");
+        writeFile(left, songText(lines));
         test::RecordingDialogs dialogs;
         dialogs.questionAnswers = {c.answer};
-        for (const auto& f : c.files) {
-            dialogs.fileAnswers.push_back(out.filePath(f.c_str()).toStdString());
+        for (const std::string& file : c.files) {
+            const QString f = QString::fromStdString(file).replace("<unwritable>", unwritable);
+            dialogs.fileAnswers.push_back((f.startsWith('/') ? f : out.filePath(f)).toStdString());
         }
         std::vector<std::string> exported;
         OfferUnsavedTakes(state.path().toStdString(), dialogs, [&](const Take& take) {
-            SaveTakeAs(take, dialogs,
-                       [&](const EventTable&, const std::string& path, std::string_view) {
-                           exported.push_back(path);
-                           return ExportResult{ExportOutcome::Written, {}};
-                       });
+            return SaveTakeAs(
+                take, dialogs, [&](const EventTable&, const std::string& path, std::string_view) {
+                    exported.push_back(path);
+                    return ExportResult{ExportOutcome::Unwritable, "No space left on device"};
+                });
         });
 
         std::vector<std::string> asked;
@@ -201,8 +267,15 @@ TEST(UnsavedTakes, AreOfferedAndSavedInTheTakesDialogOrDiscarded) {
         if (c.saved) {
             EXPECT_EQ(readFile(out.filePath("take.ovs").toStdString()), songText(lines));
         }
-        EXPECT_EQ(filesIn(state), QStringList{}) << "saved or not, the take was offered once";
-        EXPECT_EQ(exported, std::vector<std::string>{});
+        EXPECT_EQ(filesIn(state), c.kept ? QStringList{"take-7-abcdef.ovs"} : QStringList{});
+        if (c.kept) {
+            EXPECT_EQ(readFile(left.toStdString()), songText(lines));
+            const auto again = FindUnsavedTakes(state.path().toStdString());
+            ASSERT_EQ(again.size(), 1u) << "offered at the next start";
+            EXPECT_EQ(again[0].take().lines(), lines);
+        }
+        // Song files are written here: only the other kinds reach the exporter.
+        for (const auto& path : exported) EXPECT_TRUE(path.ends_with(".wav")) << path;
     }
 }
 
@@ -214,11 +287,11 @@ TEST(UnsavedTakes, AnExportReadsTheTakeWithTheSeparatorItWasRecordedWith) {
     dialogs.fileAnswers = {out.filePath("take.mid").toStdString()};
     std::vector<float> times;
     OfferUnsavedTakes(state.path().toStdString(), dialogs, [&](const Take& take) {
-        SaveTakeAs(take, dialogs,
-                   [&](const EventTable& song, const std::string&, std::string_view) {
-                       times = song.EventTime;
-                       return ExportResult{ExportOutcome::Written, {}};
-                   });
+        return SaveTakeAs(take, dialogs,
+                          [&](const EventTable& song, const std::string&, std::string_view) {
+                              times = song.EventTime;
+                              return ExportResult{ExportOutcome::Written, {}};
+                          });
     });
     EXPECT_EQ(times, (std::vector<float>{0.25f, 1.5f}));
 }

@@ -107,6 +107,61 @@ TEST_F(ReplacingFileTest, AFileThatCannotBeMadeSaysWhy) {
     EXPECT_TRUE(files().isEmpty());
 }
 
+// A file name of `bytes` bytes ending in `suffix`: ASCII letters, or as many
+// three-byte Japanese characters as fit, topped up with letters.
+std::string NameOfLength(size_t bytes, bool japanese, const std::string& suffix) {
+    std::string name;
+    while (japanese && name.size() + 3 + suffix.size() <= bytes) name += "録";
+    name.append(bytes - suffix.size() - name.size(), 'a');
+    return name + suffix;
+}
+
+// Any name the file system takes can be written, however little room it
+// leaves for a hidden name beside it (NAME_MAX is 255 bytes here).
+TEST_F(ReplacingFileTest, EveryNameTheFileSystemTakesIsWritten) {
+    struct Case {
+        size_t bytes;
+        bool japanese;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {1, false, ""},      {247, false, ".mid"}, {248, false, ".wav"}, {255, false, ".ovs"},
+        {247, true, ".ovs"}, {248, true, ".mid"},  {255, true, ".wav"},  {255, true, ""},
+    };
+    for (const Hiding hiding : kHidings) {
+        for (const Case& c : cases) {
+            const std::string name = NameOfLength(c.bytes, c.japanese, c.suffix);
+            ASSERT_EQ(name.size(), c.bytes);
+            SCOPED_TRACE(testing::Message() << c.bytes << " bytes: " << name);
+            const std::string out = dir.filePath(QString::fromUtf8(name)).toStdString();
+            {
+                ReplacingFile file(out, hiding);
+                ASSERT_TRUE(file.write(name)) << file.error();
+                ASSERT_TRUE(file.commit()) << file.error();
+            }
+            EXPECT_EQ(read(out), name);
+            EXPECT_EQ(files(), QStringList{QString::fromUtf8(name)});
+            QFile::remove(QString::fromStdString(out));
+        }
+    }
+}
+
+// One byte past what the file system takes fails at once, before anything
+// is written, and says why.
+TEST_F(ReplacingFileTest, ANameTooLongForTheFileSystemSaysSoAtOnce) {
+    for (const Hiding hiding : kHidings) {
+        for (const bool japanese : {false, true}) {
+            const std::string out =
+                dir.filePath(QString::fromUtf8(NameOfLength(256, japanese, ".wav"))).toStdString();
+            ReplacingFile file(out, hiding);
+            EXPECT_FALSE(file.ok());
+            EXPECT_FALSE(file.commit());
+            EXPECT_EQ(file.error(), "File name too long");
+        }
+    }
+    EXPECT_TRUE(files().isEmpty());
+}
+
 TEST_F(ReplacingFileTest, AReplacedFileKeepsItsPermissionsANewOneFollowsTheUmask) {
     const mode_t mask = umask(027);
     for (const Hiding hiding : kHidings) {

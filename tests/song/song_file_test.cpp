@@ -37,10 +37,24 @@ TEST_F(SongFileTest, EveryLineEndsWithCrLfAndAnOldFileIsReplacedWhole) {
     EXPECT_EQ(entries(), QStringList{"take.ovs"});
 }
 
+// A name of 255 bytes, as long as the file system takes (83 Japanese
+// characters and the suffix), replaces an older song like any other.
+TEST_F(SongFileTest, TheLongestNameTheFileSystemTakesIsWritten) {
+    std::string name;
+    for (int i = 0; i < 83; ++i) name += "録";
+    name += "aa.ovs";
+    ASSERT_EQ(name.size(), 255u);
+    WriteFile(path(name), "old take\r\n");
+    const Status written = WriteSongFile(path(name), std::vector<std::string>{"line"});
+    EXPECT_TRUE(written.ok()) << written.message();
+    EXPECT_EQ(ReadFile(path(name)), "line\r\n");
+    EXPECT_EQ(entries(), QStringList{QString::fromStdString(name)});
+}
+
 // Each of these fails for every user, root included, and must leave what was
 // there untouched, with no temporary file left behind.
 TEST_F(SongFileTest, AFailedWriteLeavesEverythingAsItWas) {
-    const std::string longName = std::string(250, 'n');
+    const std::string tooLong = std::string(256, 'n');
     struct Case {
         const char* what;
         std::string target;
@@ -57,9 +71,7 @@ TEST_F(SongFileTest, AFailedWriteLeavesEverythingAsItWas) {
          },
          [&] { EXPECT_EQ(ReadFile(path("taken.ovs/inside")), "kept"); }},
         {"the folder does not exist", path("missing/take.ovs"), [] {}, [] {}},
-        {"no room for a temporary name beside the file", path(longName),
-         [&] { WriteFile(path(longName), "old take\r\n"); },
-         [&] { EXPECT_EQ(ReadFile(path(longName)), "old take\r\n"); }},
+        {"a name longer than the file system takes", path(tooLong), [] {}, [] {}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
