@@ -3,11 +3,9 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include "midi/realtime_kit.h"
-
 namespace orvane {
 
-Realtime RaiseToRealtime() {
+Realtime RaiseToRealtime(std::chrono::milliseconds realtimeKitWait) {
     // Above every ordinary thread, low among real-time ones. The output does
     // a bounded piece of work at each request of its sound server, so it
     // cannot starve the server or anything else that runs above it.
@@ -19,7 +17,7 @@ Realtime RaiseToRealtime() {
     if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0) {
         return Realtime::Direct;
     }
-    if (MakeThreadRealtime(gettid(), kPriority)) return Realtime::RealtimeKit;
+    if (MakeThreadRealtime(gettid(), kPriority, realtimeKitWait)) return Realtime::RealtimeKit;
     return Realtime::None;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+
+#include "midi/realtime_kit.h"
 
 namespace orvane {
 
@@ -37,10 +40,10 @@ enum class Realtime {
 
 // Raises the calling thread to real-time scheduling where the system grants
 // it: directly where the process may (root, or an RLIMIT_RTPRIO from the
-// desktop's audio group), else through RealtimeKit, which may hold it up for
-// a few hundred milliseconds; silently leaves it as it is elsewhere. A child
-// process the thread starts runs as an ordinary one. Audio threads call it
-// once, on themselves, before their first period.
-Realtime RaiseToRealtime();
+// desktop's audio group), else through RealtimeKit, waiting for it up to
+// `realtimeKitWait`; silently leaves it as it is elsewhere. A child process
+// the thread starts runs as an ordinary one. Audio threads call it once, on
+// themselves, before their first period.
+Realtime RaiseToRealtime(std::chrono::milliseconds realtimeKitWait = kRealtimeKitWait);
 
 }  // namespace orvane

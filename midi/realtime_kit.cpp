@@ -20,10 +20,6 @@ constexpr const char* kService = "org.freedesktop.RealtimeKit1";
 constexpr const char* kObject = "/org/freedesktop/RealtimeKit1";
 // Debian's system bus, where DBUS_SYSTEM_BUS_ADDRESS names none.
 constexpr const char* kSystemBus = "unix:path=/run/dbus/system_bus_socket";
-// For the whole exchange, connecting included: the audio thread waits for it
-// before its first period, so a wedged bus must not hold it up for long.
-constexpr std::chrono::milliseconds kBudget{250};
-
 using Clock = std::chrono::steady_clock;
 
 struct MessageUnref {
@@ -40,12 +36,12 @@ Status Failed(const std::string& what, DBusError& error) {
 }
 
 // One exchange with the system bus on a connection of its own (never the one
-// Qt shares), all of it within kBudget from its making. The connection is
+// Qt shares), all of it within `wait` from its making. The connection is
 // made by hand rather than with dbus_bus_get_private, whose registration
 // waits libdbus's default 25 s on a bus that does not answer.
 class Exchange {
   public:
-    Exchange() : deadline_(Clock::now() + kBudget) {}
+    explicit Exchange(std::chrono::milliseconds wait) : deadline_(Clock::now() + wait) {}
     ~Exchange() {
         if (!connection_) return;
         dbus_connection_close(connection_);
@@ -105,15 +101,15 @@ Result<Message> Exchange::call(Message request) {
     if (left <= 0) return Status::Failed("the system bus did not answer in time");
     DBusError error;
     dbus_error_init(&error);
-    Message reply(dbus_connection_send_with_reply_and_block(connection_, request.get(),
-                                                            left, &error));
+    Message reply(
+        dbus_connection_send_with_reply_and_block(connection_, request.get(), left, &error));
     if (!reply) return Failed(dbus_message_get_member(request.get()), error);
     return reply;
 }
 
 Result<std::int64_t> Exchange::property(const char* name) {
-    Message request(dbus_message_new_method_call(kService, kObject, DBUS_INTERFACE_PROPERTIES,
-                                                 "Get"));
+    Message request(
+        dbus_message_new_method_call(kService, kObject, DBUS_INTERFACE_PROPERTIES, "Get"));
     const char* interface = kService;
     if (!request || !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &interface,
                                               DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
@@ -158,9 +154,9 @@ Status LimitRealtimeRun(std::int64_t usec) {
 
 }  // namespace
 
-Status MakeThreadRealtime(pid_t tid, int priority) {
+Status MakeThreadRealtime(pid_t tid, int priority, std::chrono::milliseconds wait) {
     assert(priority >= 1);
-    Exchange bus;
+    Exchange bus(wait);
     if (Status connected = bus.connect(); !connected) return connected;
     const Result<std::int64_t> most = bus.property("MaxRealtimePriority");
     if (!most) return most.status();

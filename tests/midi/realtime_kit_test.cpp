@@ -37,9 +37,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kService = "org.freedesktop.RealtimeKit1";
-// Far below libdbus's default wait of 25 s, far above the client's own
-// budget, so a loaded machine passes and an unbounded wait does not.
-constexpr auto kPromptly = 5s;
+// The wait given to the client where it must get through: a loaded machine
+// can take longer than an audio thread's wait for the whole exchange.
+constexpr auto kPatiently = 10s;
+// The wait given where the client must fail, and the bound it must fail
+// within: far below libdbus's default wait of 25 s, which a wedged bus
+// would otherwise hold the caller for.
+constexpr auto kWait = 2s;
+constexpr auto kPromptly = 10s;
 
 // A folder of the test's own, removed when it goes.
 struct Folder {
@@ -60,16 +65,17 @@ class PrivateBus {
   public:
     explicit PrivateBus(const std::string& folder) {
         const std::string config = folder + "/bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC "
-                                 "\"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>system</type>"
-                                 "<listen>unix:path="
-                              << folder
-                              << "/system_bus_socket</listen><auth>EXTERNAL</auth>"
-                                 "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                                 "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                                 "</policy></busconfig>\n";
+        std::ofstream(config)
+            << "<!DOCTYPE busconfig PUBLIC "
+               "\"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>system</type>"
+               "<listen>unix:path="
+            << folder
+            << "/system_bus_socket</listen><auth>EXTERNAL</auth>"
+               "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+               "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+               "</policy></busconfig>\n";
         start(config);
     }
     ~PrivateBus() {
@@ -320,8 +326,7 @@ struct GrantCase {
     std::uint32_t priority;
 };
 
-class RealtimeKitGrant : public RealtimeKitTest, public ::testing::WithParamInterface<GrantCase> {
-};
+class RealtimeKitGrant : public RealtimeKitTest, public ::testing::WithParamInterface<GrantCase> {};
 
 // The request names the calling thread, at the priority asked for but no
 // higher than the service grants, once the process's real-time run is
@@ -339,7 +344,7 @@ TEST_P(RealtimeKitGrant, AsksForTheCallingThreadWithinTheServicesLimits) {
     pid_t tid = 0;
     const bool granted = OnThread([&] {
         tid = gettid();
-        return MakeThreadRealtime(tid, 15).ok();
+        return MakeThreadRealtime(tid, 15, kPatiently).ok();
     });
 
     EXPECT_TRUE(granted);
@@ -352,12 +357,12 @@ TEST_P(RealtimeKitGrant, AsksForTheCallingThreadWithinTheServicesLimits) {
     EXPECT_LE(service.request()->rttime.rlim_cur, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RealtimeKitGrant,
-    ::testing::Values(GrantCase{"AsAsked", 20, 200'000, RLIM_INFINITY, 15},
-                      GrantCase{"ClampedToTheMost", 10, 100'000, RLIM_INFINITY, 10},
-                      GrantCase{"LowerLimitKept", 20, 200'000, 50'000, 15}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RealtimeKitGrant,
+                         ::testing::Values(GrantCase{"AsAsked", 20, 200'000, RLIM_INFINITY, 15},
+                                           GrantCase{"ClampedToTheMost", 10, 100'000, RLIM_INFINITY,
+                                                     10},
+                                           GrantCase{"LowerLimitKept", 20, 200'000, 50'000, 15}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Where to point the system bus for a case that fails.
 enum class Bus { Running, Missing, Silent };
@@ -401,7 +406,7 @@ TEST_P(RealtimeKitRefusal, FailsQuietlyAndPromptly) {
     Status status;
     const auto start = std::chrono::steady_clock::now();
     const std::string output =
-        Output([&] { status = OnThread([] { return MakeThreadRealtime(gettid(), 15); }); });
+        Output([&] { status = OnThread([] { return MakeThreadRealtime(gettid(), 15, kWait); }); });
     const auto took = std::chrono::steady_clock::now() - start;
     if (listener >= 0) close(listener);
 
@@ -431,7 +436,7 @@ TEST_F(RealtimeKitTest, RaiseToRealtimeSetsItDirectlyWhereAllowed) {
     ASSERT_TRUE(service.serving());
     int policy = -1;
     const Realtime got = OnThread([&] {
-        const Realtime result = RaiseToRealtime();
+        const Realtime result = RaiseToRealtime(kPatiently);
         policy = sched_getscheduler(0);
         return result;
     });
@@ -466,7 +471,7 @@ TEST_P(RaiseToRealtimeFallback, AsksRealtimeKitWhenRefusedDirectly) {
     const Realtime got = OnThread([&] {
         DropRealtimePrivilege();
         tid = gettid();
-        const Realtime result = RaiseToRealtime();
+        const Realtime result = RaiseToRealtime(kPatiently);
         policy = sched_getscheduler(0);
         return result;
     });
@@ -479,11 +484,11 @@ TEST_P(RaiseToRealtimeFallback, AsksRealtimeKitWhenRefusedDirectly) {
     EXPECT_EQ(policy, SCHED_OTHER);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RaiseToRealtimeFallback,
-    ::testing::Values(FallbackCase{"Granted", Answer::Grant, Realtime::RealtimeKit},
-                      FallbackCase{"Refused", Answer::Refuse, Realtime::None}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RaiseToRealtimeFallback,
+                         ::testing::Values(FallbackCase{"Granted", Answer::Grant,
+                                                        Realtime::RealtimeKit},
+                                           FallbackCase{"Refused", Answer::Refuse, Realtime::None}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace orvane
