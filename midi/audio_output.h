@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+
+#include "midi/realtime_kit.h"
 
 namespace orvane {
 
@@ -28,9 +31,19 @@ class AudioOutput {
     virtual int bufferFrames() const { return 0; }
 };
 
+// How far RaiseToRealtime got.
+enum class Realtime {
+    Direct,       // the thread set real-time scheduling itself (root, or RLIMIT_RTPRIO)
+    RealtimeKit,  // RealtimeKit on the system D-Bus granted it
+    None,         // neither: the thread runs as an ordinary one
+};
+
 // Raises the calling thread to real-time scheduling where the system grants
-// it (root, or an RLIMIT_RTPRIO from the desktop's audio group); silently
-// leaves it as it is elsewhere. Audio threads call it once, on themselves.
-void RaiseToRealtime();
+// it: directly where the process may (root, or an RLIMIT_RTPRIO from the
+// desktop's audio group), else through RealtimeKit, waiting for it up to
+// `realtimeKitWait`; silently leaves it as it is elsewhere. A child process
+// the thread starts runs as an ordinary one. Audio threads call it once, on
+// themselves, before their first period.
+Realtime RaiseToRealtime(std::chrono::milliseconds realtimeKitWait = kRealtimeKitWait);
 
 }  // namespace orvane

@@ -18,17 +18,19 @@ packages=(
     g++ make cmake pkg-config ca-certificates
     qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev libsndfile1-dev libpulse-dev
-    libjack-dev libasound2-dev
+    libjack-dev libasound2-dev libdbus-1-dev
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
 case "$kind" in
     test | fuzz | bench)
         # jackd1 keeps librtmidi-dev installed, where jackd2 alone would
         # remove it; the tests of Orvane's own ports start its server.
+        # dbus-daemon is the private system bus of the RealtimeKit tests.
         packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang
                    clang-format clang-tidy
                    pulseaudio pulseaudio-utils
-                   libclang-rt-dev desktop-file-utils appstream shared-mime-info jackd1)
+                   libclang-rt-dev desktop-file-utils appstream shared-mime-info jackd1
+                   dbus-daemon)
         ;;
     app) ;;
     package)
