@@ -11,6 +11,7 @@
 #include "midi/midi_control.h"
 #include "platform/clock.h"
 #include "platform/http.h"
+#include "platform/log.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_shell.h"
 #include "platform/translations.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     // now, which keeps the bytes of the others.
     const orvane::StartRequest request = orvane::ReadCommandLine(orvane::ArgumentsOf(argc, argv));
     if (const std::optional<int> status = AnswerOf(request)) return *status;
+    orvane::SetVerbose(request.verbose);
 
     orvane::IniSettingsStore settings;
     orvane::SteadyClock clock;

@@ -21,4 +21,15 @@ Realtime RaiseToRealtime(std::chrono::milliseconds realtimeKitWait) {
     return Realtime::None;
 }
 
+const char* RealtimeName(int realtime) {
+    switch (static_cast<Realtime>(realtime)) {
+        case Realtime::Direct:
+            return "real-time";
+        case Realtime::RealtimeKit:
+            return "real-time through RealtimeKit";
+        default:
+            return "not real-time";
+    }
+}
+
 }  // namespace orvane

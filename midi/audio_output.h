@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "midi/realtime_kit.h"
 
@@ -29,7 +30,13 @@ class AudioOutput {
     virtual int underruns() const { return 0; }
     // The buffer asked of the sound server now, in frames (0 where unknown).
     virtual int bufferFrames() const { return 0; }
+    // How it plays, for a person who wonders: the server, the buffer now,
+    // the underruns so far.
+    virtual std::string describe() const = 0;
 };
+
+// The text of a Realtime, for describe().
+const char* RealtimeName(int realtime);
 
 // How far RaiseToRealtime got.
 enum class Realtime {

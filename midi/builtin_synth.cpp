@@ -9,6 +9,7 @@
 #include "midi/file_output.h"
 #include "midi/midi_output.h"
 #include "midi/pulse_output.h"
+#include "platform/log.h"
 
 namespace orvane {
 namespace {
@@ -45,7 +46,7 @@ class FluidDriverOutput final : public AudioOutput {
     static Result<std::unique_ptr<FluidDriverOutput>> Start(fluid_settings_t* settings,
                                                             RenderAudio render,
                                                             const std::string& name) {
-        std::unique_ptr<FluidDriverOutput> output(new FluidDriverOutput(std::move(render)));
+        std::unique_ptr<FluidDriverOutput> output(new FluidDriverOutput(std::move(render), name));
         fluid_settings_setstr(settings, "audio.driver", name.c_str());
         output->driver_ = new_fluid_audio_driver2(settings, Render, output.get());
         if (!output->driver_) {
@@ -53,6 +54,7 @@ class FluidDriverOutput final : public AudioOutput {
         }
         return output;
     }
+    std::string describe() const override { return "FluidSynth's \"" + name_ + "\" driver"; }
     ~FluidDriverOutput() override {
         if (driver_) delete_fluid_audio_driver(driver_);
     }
@@ -60,13 +62,15 @@ class FluidDriverOutput final : public AudioOutput {
     FluidDriverOutput& operator=(const FluidDriverOutput&) = delete;
 
   private:
-    explicit FluidDriverOutput(RenderAudio render) : render_(std::move(render)) {}
+    FluidDriverOutput(RenderAudio render, std::string name)
+        : render_(std::move(render)), name_(std::move(name)) {}
     static int Render(void* self, int frames, int, float*[], int outputs, float* out[]) {
         if (outputs < 2) return FLUID_FAILED;
         static_cast<FluidDriverOutput*>(self)->render_(out[0], out[1], 1, frames);
         return FLUID_OK;
     }
     RenderAudio render_;
+    std::string name_;
     fluid_audio_driver_t* driver_ = nullptr;
 };
 
@@ -135,7 +139,13 @@ bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
 
 bool BuiltinSynth::startAudio(const AudioConfig& config) {
     if (!loaded()) return false;
-    if (users_ == 0 && !createOutput(config)) return false;
+    if (users_ == 0) {
+        if (!createOutput(config)) {
+            LogFailure("no sound from the built-in synthesizer: " + audioError_);
+            return false;
+        }
+        LogVerbose("sound: " + output_->describe());
+    }
     ++users_;
     return true;
 }
@@ -188,6 +198,7 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
 
 void BuiltinSynth::stopAudio() {
     if (users_ == 0 || --users_ > 0) return;
+    LogVerbose("sound closes: " + output_->describe());
     if (keepOutput_) {
         static_cast<FileOutput*>(output_.get())->pause();
     } else {

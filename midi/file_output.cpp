@@ -82,4 +82,8 @@ void FileOutput::run() {
     }
 }
 
+std::string FileOutput::describe() const {
+    return "a WAV file written in real time, " + std::to_string(kPeriodFrames) + "-frame periods";
+}
+
 }  // namespace orvane

@@ -34,6 +34,8 @@ class FileOutput final : public AudioOutput {
     void pause();
     void resume();
 
+    std::string describe() const override;
+
     // Frames written so far.
     long long frames() const { return frames_.load(); }
 

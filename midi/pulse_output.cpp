@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace orvane {
 namespace {
@@ -253,7 +254,7 @@ void PulseOutput::onSuspended(pa_stream* stream, void* data) {
 void PulseOutput::write(std::size_t bytes) {
     if (!raised_) {
         raised_ = true;
-        RaiseToRealtime();
+        realtime_ = static_cast<int>(RaiseToRealtime());
     }
     // Audio the server asks for is audio it plays: no more rendering into
     // nothing alongside.
@@ -379,6 +380,16 @@ void PulseOutput::freewheel() {
         RenderInterleaved(render_, scratch_.get(), frames);
         freewheelFrames_ += frames;
     }
+}
+
+std::string PulseOutput::describe() const {
+    char text[160];
+    std::snprintf(
+        text, sizeof text,
+        "PulseAudio, buffer %.1f ms (asked %.1f ms), %d underruns, found again %d times, %s",
+        1000.0 * bufferFrames_.load() / sampleRate_, 1000.0 * options_.latencySeconds,
+        underruns_.load(), reconnects_.load(), RealtimeName(realtime_.load()));
+    return text;
 }
 
 }  // namespace orvane

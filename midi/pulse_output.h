@@ -61,6 +61,7 @@ class PulseOutput final : public AudioOutput {
     // suspended the sink), and how often the output found it again.
     bool playing() const { return playing_.load(); }
     int reconnects() const { return reconnects_.load(); }
+    std::string describe() const override;
 
   private:
     PulseOutput(RenderAudio render, int sampleRate, const Options& options);
@@ -107,6 +108,7 @@ class PulseOutput final : public AudioOutput {
     std::atomic<int> bufferFrames_{0};
     std::atomic<bool> playing_{false};
     std::atomic<int> reconnects_{0};
+    std::atomic<int> realtime_{static_cast<int>(Realtime::None)};
 };
 
 }  // namespace orvane

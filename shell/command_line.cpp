@@ -89,6 +89,17 @@ int QtTakes(std::string_view arg) {
     return joined && std::ranges::find(kQtJoinedOptions, name) != std::end(kQtJoinedOptions);
 }
 
+// The request of a line that opens the program: the menu, or a song.
+StartRequest Opened(const std::vector<std::string>& arguments) {
+    // The song's name is taken from the bytes given, not from its text,
+    // which cannot hold a name that is not valid UTF-8.
+    const std::vector<std::string> songs = Positional(arguments);
+    if (songs.size() > 1) return Wrong(TrQ("CommandLine", "曲は一度に一つしか開けません"));
+    if (songs.empty()) return {};
+    if (songs.front().empty()) return Wrong(TrQ("CommandLine", "曲のファイル名が空です"));
+    return {StartRequest::Action::Song, Absolute(songs.front()), {}};
+}
+
 }  // namespace
 
 StartRequest ReadCommandLine(const std::vector<std::string>& arguments) {
@@ -105,8 +116,11 @@ StartRequest ReadCommandLine(const std::vector<std::string>& arguments) {
                                   TrQ("CommandLine", "このヘルプを表示して終わります。"));
     const QCommandLineOption version({"v", "version"},
                                      TrQ("CommandLine", "バージョンを表示して終わります。"));
+    const QCommandLineOption verbose(
+        "verbose", TrQ("CommandLine", "開いた音の出力とその設定を標準エラー出力に書きます。"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(verbose);
     parser.addPositionalArgument(
         "SONG", TrQ("CommandLine", "プレイヤーで開く Orvane の曲ファイル (.ovs)。"), "[SONG]");
 
@@ -117,14 +131,9 @@ StartRequest ReadCommandLine(const std::vector<std::string>& arguments) {
         return {StartRequest::Action::PrintVersion, {}, QString("%1 (%2)\n").arg(kProgram, label)};
     }
     if (!parsed) return Wrong(parser.errorText());
-
-    // The song's name is taken from the bytes given, not from its text,
-    // which cannot hold a name that is not valid UTF-8.
-    const std::vector<std::string> songs = Positional(arguments);
-    if (songs.size() > 1) return Wrong(TrQ("CommandLine", "曲は一度に一つしか開けません"));
-    if (songs.empty()) return {};
-    if (songs.front().empty()) return Wrong(TrQ("CommandLine", "曲のファイル名が空です"));
-    return {StartRequest::Action::Song, Absolute(songs.front()), {}};
+    StartRequest request = Opened(arguments);
+    request.verbose = parser.isSet(verbose);
+    return request;
 }
 
 std::vector<std::string> ArgumentsOf(int argc, const char* const* argv) {

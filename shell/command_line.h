@@ -22,10 +22,12 @@ struct StartRequest {
     // file's name need not be valid UTF-8.
     std::string songPath;
     QString text;  // in the user's language
+    // --verbose: lines on standard error saying what was opened and how.
+    bool verbose = false;
 };
 
 // Reads `arguments` (the program's name first), byte for byte as the system
-// passed them: `orvane [-h|--help] [-v|--version] [SONG]`. Help and version
+// passed them: `orvane [-h|--help] [-v|--version] [--verbose] [SONG]`. Help and version
 // win over anything else on the line, so that they answer even beside
 // options that only Qt knows.
 StartRequest ReadCommandLine(const std::vector<std::string>& arguments);

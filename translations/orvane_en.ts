@@ -43,6 +43,10 @@ loaded, ready to play.</translation>
         <source>曲のファイル名が空です</source>
         <translation>the song&apos;s name is empty</translation>
     </message>
+    <message>
+        <source>開いた音の出力とその設定を標準エラー出力に書きます。</source>
+        <translation>Write the sound output opened and how it runs to standard error.</translation>
+    </message>
 </context>
 <context>
     <name>Composer</name>

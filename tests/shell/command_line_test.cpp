@@ -64,6 +64,24 @@ TEST(CommandLine, ChoosesWhatToStart) {
     }
 }
 
+TEST(CommandLine, VerboseGoesWithWhateverIsOpened) {
+    struct Case {
+        Arguments arguments;
+        Action action;
+        bool verbose;
+    } cases[] = {
+        {{"--verbose"}, Action::Menu, true},
+        {{"--verbose", "take.ovs"}, Action::Song, true},
+        {{"take.ovs"}, Action::Song, false},
+        {{}, Action::Menu, false},
+    };
+    for (const Case& c : cases) {
+        const StartRequest request = Read(c.arguments);
+        EXPECT_EQ(request.action, c.action) << c.arguments.size();
+        EXPECT_EQ(request.verbose, c.verbose) << c.arguments.size();
+    }
+}
+
 // The line can be read before Qt's application object exists: Qt's own
 // options, with their values, are left to it, and only they.
 TEST(CommandLine, QtsOwnOptionsAreLeftToQt) {
