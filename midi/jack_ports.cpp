@@ -123,10 +123,17 @@ void JackOwnPorts::State::writeDue(const Cycle& cycle, jack_nframes_t frames) {
         }
         if (offset >= static_cast<std::int64_t>(frames)) break;
         // A frame already past goes first thing in this period.
-        if (offset < 0) ++late;
         lastOffset =
             std::max(lastOffset, static_cast<jack_nframes_t>(std::max<std::int64_t>(0, offset)));
-        if (jack_midi_event_write(buffer, lastOffset, p.bytes, p.size) != 0) ++dropped;
+        // A full buffer keeps the rest for the next period: a lost note-off
+        // would leave a note sounding. Only a message that not even an empty
+        // buffer takes is lost.
+        if (jack_midi_event_write(buffer, lastOffset, p.bytes, p.size) != 0) {
+            if (written > 0) break;
+            ++dropped;
+        } else if (offset < 0) {
+            ++late;
+        }
     }
     std::memmove(pending, pending + written, (pendingCount - written) * sizeof(Timed));
     pendingCount -= written;
