@@ -42,7 +42,9 @@ JackAudioOutput::JackAudioOutput(std::shared_ptr<JackClient> client, const Optio
 JackAudioOutput::~JackAudioOutput() {
     jack_client_t* c = client_->handle();
     for (jack_port_t* port : {left_, right_}) {
-        if (port && client_->alive()) jack_port_disconnect(c, port);
+        if (port && client_->alive() && jack_port_connected(port) > 0) {
+            jack_port_disconnect(c, port);
+        }
     }
     client_->detach(JackClient::Slot::Audio);
     for (jack_port_t* port : {left_, right_}) {

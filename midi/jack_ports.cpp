@@ -196,9 +196,8 @@ JackOwnPorts::~JackOwnPorts() {
     // it, so that no period passes the last one's messages on again; the
     // ports, the queues and the wake go after. The client stays while the
     // synthesizer's audio holds it.
-    if (alive()) {
-        jack_port_disconnect(state_->client, state_->out);
-        jack_port_disconnect(state_->client, state_->in);
+    for (jack_port_t* port : {state_->out, state_->in}) {
+        if (alive() && jack_port_connected(port) > 0) jack_port_disconnect(state_->client, port);
     }
     client_->detach(JackClient::Slot::Midi);
     if (alive()) {
