@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "midi/file_output.h"
+#include "midi/jack_audio_output.h"
 #include "midi/midi_output.h"
 #include "midi/pulse_output.h"
 #include "platform/log.h"
@@ -14,7 +15,7 @@
 namespace orvane {
 namespace {
 
-// For FluidSynth's own drivers (jack, alsa, ...): seven periods of 64
+// For FluidSynth's own drivers (alsa, sdl2, ...): seven periods of 64
 // frames give about 10 ms of output latency. Scheduled
 // notes land on FluidSynth's 64-frame blocks whatever the period; the short
 // period keeps notes played at once (send) within about 2 ms of their moment.
@@ -193,7 +194,28 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
         return adopt(PulseOutput::Start(render, sampleRate_, options));
     }
     if (driver == "file") return adopt(FileOutput::Start(render, sampleRate_, config.file));
+    if (driver == "jack") {
+        auto jack = JackAudioOutput::Open({config.jackConnect});
+        if (!jack) return adopt(std::move(jack));
+        followSampleRate((*jack)->sampleRate());
+        (*jack)->start(render);
+        return adopt(std::move(jack));
+    }
     return adopt(FluidDriverOutput::Start(settings_, render, driver));
+}
+
+// A server that runs at another rate than the synth would play it too fast
+// or too slow. Only while nothing renders: the schedule is made anew for the
+// rate, and FluidSynth retunes its voices and effects.
+void BuiltinSynth::followSampleRate(int rate) {
+    if (rate == sampleRate_) return;
+    sampleRate_ = rate;
+    // Deprecated for changes while the synth plays, which this is not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth_, static_cast<float>(rate));
+#pragma GCC diagnostic pop
+    schedule_ = std::make_unique<SynthSchedule>(clock_, sampleRate_);
 }
 
 void BuiltinSynth::stopAudio() {

@@ -46,13 +46,15 @@ class BuiltinSynth {
 
     struct AudioConfig {
         // "pulseaudio" (the program's own output to a PulseAudio server),
-        // "file" (a WAV file written in real time, `file`), or the name of
-        // another FluidSynth driver ("jack", "alsa", ...). Empty: pulseaudio,
-        // then alsa.
+        // "file" (a WAV file written in real time, `file`), "jack" (the
+        // program's own JACK client), or the name of another FluidSynth
+        // driver ("alsa", "sdl2", ...). Empty: pulseaudio, then alsa.
         std::string driver;
         std::string file;
         // The buffer asked of a PulseAudio server.
         double latencySeconds = kDefaultLatencySeconds;
+        // "jack": the ports go to the system's playback ports.
+        bool jackConnect = true;
     };
     // The buffer a PulseAudio server is first asked to hold: short enough
     // that a note answers the hand before a player hears it late. The output
@@ -107,6 +109,7 @@ class BuiltinSynth {
     // On the output's thread: takes what the GUI thread sent, then renders.
     void renderForOutput(float* left, float* right, int step, int frames);
     std::unique_ptr<AudioOutput> createOutput(const std::string& driver, const AudioConfig& config);
+    void followSampleRate(int rate);
 
     const Clock& clock_;
     fluid_settings_t* settings_ = nullptr;

@@ -78,6 +78,7 @@ std::unique_ptr<MidiOutput> DefaultMidiSystem::openDevice(int device) {
         BuiltinSynth::AudioConfig audio{s.audioDriver, s.audioFile,
                                         BuiltinSynth::kDefaultLatencySeconds};
         if (s.latencyMs > 0) audio.latencySeconds = s.latencyMs / 1000.0;
+        audio.jackConnect = s.jackConnect;
         if (!synth_->startAudio(audio)) return nullptr;
         return std::make_unique<BuiltinOutput>(*synth_);
     }

@@ -9,8 +9,9 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstring>
+
+#include "midi/jack_client.h"
 
 namespace orvane {
 namespace {
@@ -31,21 +32,6 @@ constexpr size_t kQueuedMessages = 4096;
 constexpr size_t kPendingMessages = 1024;
 constexpr size_t kReceivedWords = 1024;
 
-void ignoreJackText(const char*) {}
-
-// libjack prints to stderr when no server runs, which is an ordinary case
-// here. A server that goes away leaves libjack writing to a closed socket,
-// and SIGPIPE would end the program.
-void prepareJack() {
-    static const bool once = [] {
-        jack_set_error_function(ignoreJackText);
-        jack_set_info_function(ignoreJackText);
-        std::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)once;
-}
-
 bool isChannelMessage(const jack_midi_event_t& e) {
     if (e.size < 2 || e.size > 3 || e.buffer[0] < 0x80 || e.buffer[0] > 0xEF) return false;
     const int kind = e.buffer[0] & 0xF0;
@@ -56,7 +42,7 @@ bool isChannelMessage(const jack_midi_event_t& e) {
 
 // What the GUI thread and the process callback share. The queues are
 // lock-free, each with one writer and one reader.
-struct JackOwnPorts::State {
+struct JackOwnPorts::State final : JackClient::Part {
     jack_client_t* client = nullptr;
     jack_port_t* out = nullptr;
     jack_port_t* in = nullptr;
@@ -64,15 +50,13 @@ struct JackOwnPorts::State {
     jack_ringbuffer_t* received = nullptr;   // packed words, written by the process callback
     int wakeFd = -1;
     Placement placement = Placement::DueFrame;
-    std::atomic<bool> gone{false};
-    std::atomic<double> latency{0};
     std::atomic<int> late{0};
     std::atomic<int> dropped{0};
     // Only the process callback touches these: messages in order of their frames.
     Timed pending[kPendingMessages];
     size_t pendingCount = 0;
 
-    ~State() {
+    ~State() override {
         if (toProcess) jack_ringbuffer_free(toProcess);
         if (received) jack_ringbuffer_free(received);
         if (wakeFd >= 0) ::close(wakeFd);
@@ -84,34 +68,11 @@ struct JackOwnPorts::State {
         jack_time_t nextUs;
         bool mapped;
     };
-    void process(jack_nframes_t frames);
+    void process(jack_nframes_t frames) override;
     void takeQueued();
     void writeDue(const Cycle& cycle, jack_nframes_t frames);
     void readInput(jack_nframes_t frames);
 };
-
-namespace {
-
-int Process(jack_nframes_t frames, void* arg) {
-    static_cast<JackOwnPorts::State*>(arg)->process(frames);
-    return 0;
-}
-
-void Shutdown(void* arg) {
-    static_cast<JackOwnPorts::State*>(arg)->gone = true;
-}
-
-double LatencyFor(jack_nframes_t period, jack_nframes_t rate) {
-    return static_cast<double>(period) / rate + JackOwnPorts::kMarginSeconds;
-}
-
-int BufferSize(jack_nframes_t period, void* arg) {
-    auto* s = static_cast<JackOwnPorts::State*>(arg);
-    s->latency = LatencyFor(period, jack_get_sample_rate(s->client));
-    return 0;
-}
-
-}  // namespace
 
 void JackOwnPorts::State::process(jack_nframes_t frames) {
     Cycle cycle{};
@@ -162,10 +123,17 @@ void JackOwnPorts::State::writeDue(const Cycle& cycle, jack_nframes_t frames) {
         }
         if (offset >= static_cast<std::int64_t>(frames)) break;
         // A frame already past goes first thing in this period.
-        if (offset < 0) ++late;
         lastOffset =
             std::max(lastOffset, static_cast<jack_nframes_t>(std::max<std::int64_t>(0, offset)));
-        if (jack_midi_event_write(buffer, lastOffset, p.bytes, p.size) != 0) ++dropped;
+        // A full buffer keeps the rest for the next period: a lost note-off
+        // would leave a note sounding. Only a message that not even an empty
+        // buffer takes is lost.
+        if (jack_midi_event_write(buffer, lastOffset, p.bytes, p.size) != 0) {
+            if (written > 0) break;
+            ++dropped;
+        } else if (offset < 0) {
+            ++late;
+        }
     }
     std::memmove(pending, pending + written, (pendingCount - written) * sizeof(Timed));
     pendingCount -= written;
@@ -191,7 +159,7 @@ void JackOwnPorts::State::readInput(jack_nframes_t frames) {
 }
 
 std::unique_ptr<JackOwnPorts> JackOwnPorts::Open(const Clock& clock, Placement placement) {
-    prepareJack();
+    PrepareJack();
     auto s = std::make_unique<State>();
     s->placement = placement;
     s->toProcess = jack_ringbuffer_create(kQueuedMessages * sizeof(Timed));
@@ -201,45 +169,50 @@ std::unique_ptr<JackOwnPorts> JackOwnPorts::Open(const Clock& clock, Placement p
     jack_ringbuffer_mlock(s->toProcess);
     jack_ringbuffer_mlock(s->received);
 
-    jack_status_t status{};
-    s->client = jack_client_open("Orvane", JackNoStartServer, &status);
-    if (!s->client) return nullptr;
+    std::shared_ptr<JackClient> client = JackClient::Acquire(JackClient::Slot::Midi);
+    if (!client) return nullptr;
+    s->client = client->handle();
     s->out = jack_port_register(s->client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     s->in = jack_port_register(s->client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    s->latency = LatencyFor(jack_get_buffer_size(s->client), jack_get_sample_rate(s->client));
-    State* raw = s.get();
-    if (!s->out || !s->in || jack_set_process_callback(s->client, Process, raw) != 0 ||
-        jack_set_buffer_size_callback(s->client, BufferSize, raw) != 0) {
-        jack_client_close(s->client);
+    if (!s->out || !s->in) {
+        if (s->out) jack_port_unregister(s->client, s->out);
+        if (s->in) jack_port_unregister(s->client, s->in);
+        client->detach(JackClient::Slot::Midi);
         return nullptr;
     }
-    jack_on_shutdown(s->client, Shutdown, raw);
-    if (jack_activate(s->client) != 0) {
-        jack_client_close(s->client);
-        return nullptr;
-    }
-    return std::unique_ptr<JackOwnPorts>(new JackOwnPorts(clock, std::move(s)));
+    client->attach(JackClient::Slot::Midi, s.get());
+    return std::unique_ptr<JackOwnPorts>(new JackOwnPorts(clock, std::move(client), std::move(s)));
 }
 
-JackOwnPorts::JackOwnPorts(const Clock& clock, std::unique_ptr<State> state)
-    : clock_(clock), state_(std::move(state)) {
+JackOwnPorts::JackOwnPorts(const Clock& clock, std::shared_ptr<JackClient> client,
+                           std::unique_ptr<State> state)
+    : clock_(clock), client_(std::move(client)), state_(std::move(state)) {
     wake_ = std::make_unique<QSocketNotifier>(state_->wakeFd, QSocketNotifier::Read);
     QObject::connect(wake_.get(), &QSocketNotifier::activated, [this] { takeInput(); });
 }
 
 JackOwnPorts::~JackOwnPorts() {
-    // The process callback stops first; the queues and the wake go after.
-    // A client whose server has gone closes at once.
-    jack_client_close(state_->client);
+    // Nobody reads "out" any more before the process callback lets go of
+    // it, so that no period passes the last one's messages on again; the
+    // ports, the queues and the wake go after. The client stays while the
+    // synthesizer's audio holds it.
+    for (jack_port_t* port : {state_->out, state_->in}) {
+        if (alive() && jack_port_connected(port) > 0) jack_port_disconnect(state_->client, port);
+    }
+    client_->detach(JackClient::Slot::Midi);
+    if (alive()) {
+        jack_port_unregister(state_->client, state_->out);
+        jack_port_unregister(state_->client, state_->in);
+    }
     wake_.reset();
 }
 
 bool JackOwnPorts::alive() const {
-    return !state_->gone;
+    return client_->alive();
 }
 
 double JackOwnPorts::latency() const {
-    return state_->latency;
+    return static_cast<double>(client_->period()) / client_->sampleRate() + kMarginSeconds;
 }
 int JackOwnPorts::lateCount() const {
     return state_->late;
@@ -280,7 +253,7 @@ double JackOwnPorts::jackMinusClockUs() {
 
 void JackOwnPorts::send(const ShortMessage& m, double due) {
     if (!alive() || m.size < 1 || m.size > 3) return;
-    const double latency = state_->latency;
+    const double latency = this->latency();
     const double now = clock_.now();
     const bool onTime = std::isfinite(due) && due + latency > now;
     const double moment = (onTime ? due : now) + latency;

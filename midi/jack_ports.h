@@ -11,8 +11,11 @@ class QSocketNotifier;
 
 namespace orvane {
 
-// Orvane's own ports on a JACK server (or PipeWire's JACK): the client
-// "Orvane" with the MIDI ports "out" and "in".
+class JackClient;
+
+// Orvane's own ports on a JACK server (or PipeWire's JACK): the MIDI ports
+// "out" and "in" of the client "Orvane", which the built-in synthesizer's
+// audio shares (JackClient).
 //
 // A message handed to send() goes through a lock-free queue to JACK's process
 // callback, which writes it at the frame where its due time plus the latency
@@ -53,11 +56,13 @@ class JackOwnPorts final : public OwnPortsClient {
     struct State;
 
   private:
-    JackOwnPorts(const Clock& clock, std::unique_ptr<State> state);
+    JackOwnPorts(const Clock& clock, std::shared_ptr<JackClient> client,
+                 std::unique_ptr<State> state);
     void takeInput();
     double jackMinusClockUs();
 
     const Clock& clock_;
+    std::shared_ptr<JackClient> client_;
     std::unique_ptr<State> state_;
     double jackMinusClockUs_ = 0;
     double pairedAt_ = 0;

@@ -32,6 +32,7 @@ SynthSettings ReadSynthSettings(const SettingsStore& store) {
     const auto latency = ParseWholeNumber(store.readSetting("Orvane", "SYNTH", "LATENCY", ""));
     if (latency && *latency >= kMinLatencyMs && *latency <= kMaxLatencyMs) s.latencyMs = *latency;
     if (s.audioFile.empty()) s.audioFile = "fluidsynth.wav";
+    s.jackConnect = ParseWholeNumber(store.readSetting("Orvane", "SYNTH", "JACKCONNECT", "")) != 0;
     return s;
 }
 

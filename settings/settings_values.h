@@ -27,6 +27,9 @@ struct SynthSettings {
     // "LATENCY": the buffer in milliseconds asked of the sound server; 0 when
     // unset or unusable, for the program's own choice.
     int latencyMs = 0;
+    // "JACKCONNECT": "0" leaves the JACK output's ports unconnected; anything
+    // else connects them to the system's playback ports.
+    bool jackConnect = true;
 };
 // The range of "LATENCY" that is taken; other values read as unset.
 inline constexpr int kMinLatencyMs = 2;

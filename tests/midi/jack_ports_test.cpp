@@ -24,16 +24,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Lets the event loop run until `done` holds or a graph change has had its time.
-bool RunUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < test::JackServer::kGraphChangeWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
-}
+using test::RunUntil;
 
 bool Has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -127,6 +118,31 @@ TEST_F(JackPortsTest, MessagesOfOneMomentKeepTheirOrderAndLateOnesGoAtOnce) {
     EXPECT_EQ(got[3].bytes, (Bytes{0x99, 36, 100}));
     EXPECT_EQ(got[4].bytes, (Bytes{0x90, 60, 100}));
     EXPECT_EQ(got[1].frame, got[3].frame);
+}
+
+// A port's buffer holds some tens of messages a period: thousands due at
+// one moment go out over the following periods, every one, in order.
+TEST_F(JackPortsTest, MessagesPastAFullBufferGoInTheNextPeriods) {
+    auto own = JackOwnPorts::Open(clock);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+    constexpr int kCount = 3000;
+    const auto sent = [](int i) {
+        return Bytes{static_cast<std::uint8_t>(0x90 | (i % 16)), static_cast<std::uint8_t>(i % 128),
+                     static_cast<std::uint8_t>(1 + i / 128)};
+    };
+    const double due = clock.now() + 0.02;
+    for (int i = 0; i < kCount; ++i) {
+        const Bytes b = sent(i);
+        own->send({b[0], b[1], b[2], 3}, due);
+    }
+    const auto got = received(kCount);
+    ASSERT_EQ(got.size(), size_t(kCount));
+    EXPECT_EQ(own->droppedCount(), 0);
+    EXPECT_GT(got.back().frame - got.front().frame, 256u) << "not one period's worth";
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(got[size_t(i)].bytes, sent(i)) << "message " << i;
+    }
 }
 
 // A clock whose k-th reading after arm() is 5 ms stale, as when the thread

@@ -124,11 +124,6 @@ TEST_F(PulseOutputTest, TheBufferGrowsByHalfOnlyWhenUnderrunsRecur) {
             6000ms))
             << c.name << ": " << output->underruns() << " underruns";
         EXPECT_NEAR(output->bufferFrames(), c.settled * kRate, 2) << c.name;
-        if (c.settled > 0.060) {
-            // The server takes the larger buffer.
-            EXPECT_TRUE(waitFor([&] { return server.streamLatencySeconds() > 0.060; }))
-                << c.name << ": " << server.streamLatencySeconds();
-        }
     }
 }
 

@@ -126,5 +126,17 @@ TEST_F(IniSettingsTest, LatencyIsTakenOnlyWhereItCanPlay) {
     }
 }
 
+// Only "0" keeps the JACK output's ports to themselves; unset connects them.
+TEST_F(IniSettingsTest, JackConnectIsOnUnlessZero) {
+    EXPECT_TRUE(ReadSynthSettings(store).jackConnect);
+    const std::pair<const char*, bool> cases[] = {
+        {"0", false}, {" 0 ", false}, {"1", true}, {"", true}, {"no", true},
+    };
+    for (const auto& [text, connect] : cases) {
+        store.writeSetting("Orvane", "SYNTH", "JACKCONNECT", text);
+        EXPECT_EQ(ReadSynthSettings(store).jackConnect, connect) << '"' << text << '"';
+    }
+}
+
 }  // namespace
 }  // namespace orvane

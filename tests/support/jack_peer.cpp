@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace orvane::test {
 namespace {
@@ -24,14 +26,39 @@ struct JackPeer::State {
     jack_client_t* client = nullptr;
     jack_port_t* in = nullptr;
     jack_port_t* out = nullptr;
+    jack_port_t* audio = nullptr;
     jack_ringbuffer_t* recorded = jack_ringbuffer_create(1 << 20);
     jack_ringbuffer_t* toSend = jack_ringbuffer_create(1 << 14);
+    // About 20 s at 48 kHz; the first frame's number goes first.
+    jack_ringbuffer_t* sound = jack_ringbuffer_create(1 << 22);
+    std::atomic<bool> listening{false};
+    std::atomic<bool> started{false};  // written by the process callback only
+    Sound heard;
+    bool headed = false;  // heard.firstFrame is taken
     std::atomic<int> xruns{0};
 
     ~State() {
         if (client) jack_client_close(client);
         jack_ringbuffer_free(recorded);
         jack_ringbuffer_free(toSend);
+        jack_ringbuffer_free(sound);
+    }
+
+    void record(jack_nframes_t frames, jack_nframes_t start) {
+        if (!listening) {
+            started = false;
+            return;
+        }
+        const auto* samples = static_cast<const float*>(jack_port_get_buffer(audio, frames));
+        if (!started) {
+            if (jack_ringbuffer_write_space(sound) < sizeof start) return;
+            jack_ringbuffer_write(sound, reinterpret_cast<const char*>(&start), sizeof start);
+            started = true;
+        }
+        // A recording longer than the queue ends there.
+        if (jack_ringbuffer_write_space(sound) < frames * sizeof(float)) return;
+        jack_ringbuffer_write(sound, reinterpret_cast<const char*>(samples),
+                              frames * sizeof(float));
     }
 
     static int Xrun(void* arg) {
@@ -59,6 +86,7 @@ struct JackPeer::State {
             jack_ringbuffer_read(s->toSend, reinterpret_cast<char*>(&r), sizeof r);
             jack_midi_event_write(out, 0, r.bytes, r.size);
         }
+        s->record(frames, start);
         return 0;
     }
 };
@@ -72,7 +100,9 @@ std::unique_ptr<JackPeer> JackPeer::Open(const std::string& name) {
     if (!s.client) return nullptr;
     s.in = jack_port_register(s.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     s.out = jack_port_register(s.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (!s.in || !s.out || jack_set_process_callback(s.client, State::Process, &s) != 0 ||
+    s.audio = jack_port_register(s.client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    if (!s.in || !s.out || !s.audio || !s.sound ||
+        jack_set_process_callback(s.client, State::Process, &s) != 0 ||
         jack_set_xrun_callback(s.client, State::Xrun, &s) != 0 || jack_activate(s.client) != 0) {
         return nullptr;
     }
@@ -91,6 +121,53 @@ std::vector<std::string> JackPeer::ports() const {
 
 bool JackPeer::connect(const std::string& from, const std::string& to) {
     return jack_connect(state_->client, from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<std::string> JackPeer::connections(const std::string& port) const {
+    std::vector<std::string> names;
+    jack_port_t* p = jack_port_by_name(state_->client, port.c_str());
+    const char** found = p ? jack_port_get_all_connections(state_->client, p) : nullptr;
+    for (const char** c = found; c && *c; ++c) names.emplace_back(*c);
+    if (found) jack_free(found);
+    return names;
+}
+
+std::string JackPeer::audioName() const {
+    return jack_port_name(state_->audio);
+}
+
+// The callback starts afresh once it has seen the end of the last
+// recording; what that left in the queue is thrown away here.
+void JackPeer::listen() {
+    state_->listening = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (state_->started && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    jack_ringbuffer_reset(state_->sound);
+    state_->heard = {};
+    state_->headed = false;
+    state_->listening = true;
+}
+
+const JackPeer::Sound& JackPeer::heard() {
+    State& s = *state_;
+    if (!s.headed) {
+        if (jack_ringbuffer_read_space(s.sound) < sizeof s.heard.firstFrame) return s.heard;
+        jack_ringbuffer_read(s.sound, reinterpret_cast<char*>(&s.heard.firstFrame),
+                             sizeof s.heard.firstFrame);
+        s.headed = true;
+    }
+    const size_t count = jack_ringbuffer_read_space(s.sound) / sizeof(float);
+    const size_t at = s.heard.samples.size();
+    s.heard.samples.resize(at + count);
+    jack_ringbuffer_read(s.sound, reinterpret_cast<char*>(s.heard.samples.data() + at),
+                         count * sizeof(float));
+    return s.heard;
+}
+
+double JackPeer::frameSeconds(std::uint32_t frame) const {
+    return static_cast<double>(jack_frames_to_time(state_->client, frame)) * 1e-6;
 }
 
 std::string JackPeer::inName() const {

@@ -9,8 +9,9 @@ namespace orvane::test {
 
 // Another program on the JACK server: a client with a MIDI input "in" that
 // records what arrives with its frame time (the cycle's first frame plus the
-// event's offset, as a recording program places it), and a MIDI output "out"
-// that plays messages at the start of its next period.
+// event's offset, as a recording program places it), a MIDI output "out"
+// that plays messages at the start of its next period, and an audio input
+// "audio" that records while asked to.
 class JackPeer {
   public:
     struct Event {
@@ -26,15 +27,29 @@ class JackPeer {
 
     // Every port of the server, by full name.
     std::vector<std::string> ports() const;
+    // The ports that `port` is connected to.
+    std::vector<std::string> connections(const std::string& port) const;
     bool connect(const std::string& from, const std::string& to);
     std::string inName() const;
     std::string outName() const;
+    std::string audioName() const;
 
     // Sends one message on "out".
     void send(std::vector<std::uint8_t> bytes);
     // Everything recorded at "in" since the last call.
     std::vector<Event> take();
     int sampleRate() const;
+
+    // Records "audio" from the next period on, afresh.
+    void listen();
+    // What "audio" has recorded since listen(), from the frame `firstFrame`.
+    struct Sound {
+        std::uint32_t firstFrame = 0;
+        std::vector<float> samples;
+    };
+    const Sound& heard();
+    // JACK's clock (seconds) at a recent frame.
+    double frameSeconds(std::uint32_t frame) const;
     // The server's xruns seen so far: a period that came late, which moves
     // every frame after it.
     int xruns() const;

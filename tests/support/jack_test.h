@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +13,17 @@
 #include "tests/support/jack_server.h"
 
 namespace orvane::test {
+
+// Lets the event loop run until `done` holds or a graph change has had its time.
+inline bool RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < JackServer::kGraphChangeWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return done();
+}
 
 // A test with a JACK server of its own and another client ("peer") on it.
 // Skipped where jackd is not installed; where it is (CI installs it), a

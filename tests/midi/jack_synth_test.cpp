@@ -1,0 +1,259 @@
+// The built-in synthesizer on a real JACK server (jackd with the dummy
+// backend, started by each test), in the client that holds Orvane's own
+// ports.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "midi/builtin_synth.h"
+#include "midi/default_midi_system.h"
+#include "midi/jack_audio_output.h"
+#include "midi/jack_ports.h"
+#include "midi/synth_schedule.h"
+#include "platform/clock.h"
+#include "tests/support/jack_test.h"
+#include "tests/support/memory_settings.h"
+#include "tests/support/midi_words.h"
+
+namespace orvane {
+namespace {
+
+using test::RunUntil;
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Whether a client other than "Orvane" itself has a port named after it
+// ("Orvane-01"), or FluidSynth's own client is there.
+bool SecondClient(const std::vector<std::string>& ports) {
+    return std::any_of(ports.begin(), ports.end(), [](const std::string& p) {
+        return p.rfind("Orvane-", 0) == 0 || p.rfind("fluidsynth", 0) == 0;
+    });
+}
+
+float Peak(const std::vector<float>& samples) {
+    float peak = 0;
+    for (float s : samples) peak = std::max(peak, std::abs(s));
+    return peak;
+}
+
+constexpr float kAudible = 1e-3f;  // -60 dBFS
+
+class JackSynthTest : public test::JackTest {
+  protected:
+    void SetUp() override {
+        test::JackTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(synth.ensureLoaded("")) << "no General MIDI SoundFont installed";
+    }
+    bool startSynth(bool connect = false) {
+        BuiltinSynth::AudioConfig config;
+        config.driver = "jack";
+        config.jackConnect = connect;
+        return synth.startAudio(config);
+    }
+    // Plays a note on the synth and waits until the peer hears it.
+    bool soundReachesPeer() {
+        peer->listen();
+        synth.send({0x90, 72, 110, 3});
+        const bool heard = RunUntil([&] { return Peak(peer->heard().samples) > kAudible; });
+        synth.send({0x80, 72, 0, 3});
+        return heard;
+    }
+    bool messageReachesPeer(JackOwnPorts& own) {
+        peer->take();
+        own.send({0x90, 61, 99, 3}, kDueNow);
+        std::vector<test::JackPeer::Event> got;
+        return RunUntil([&] {
+            for (auto& e : peer->take()) got.push_back(std::move(e));
+            return !got.empty();
+        });
+    }
+
+    SteadyClock clock;
+    BuiltinSynth synth{clock};
+};
+
+TEST_F(JackSynthTest, TheSynthSoundsOnTheClientThatHoldsTheOwnPorts) {
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "jack");
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "jack");
+    DefaultMidiSystem system(settings, clock);
+    auto out = system.open(-1);
+    ASSERT_NE(out, nullptr) << system.builtinSynth().audioError();
+    const auto ports = peer->ports();
+    for (const char* name : {"Orvane:out", "Orvane:in", "Orvane:left", "Orvane:right"}) {
+        EXPECT_TRUE(Has(ports, name)) << name;
+    }
+    EXPECT_FALSE(SecondClient(ports));
+    EXPECT_EQ(system.builtinSynth().sampleRate(), peer->sampleRate())
+        << "the synth renders at the server's rate";
+    ASSERT_NE(system.builtinSynth().audioOutput(), nullptr);
+    EXPECT_EQ(system.builtinSynth().audioOutput()->bufferFrames(), 256);
+
+    ASSERT_TRUE(peer->connect("Orvane:left", peer->audioName()));
+    peer->listen();
+    out->send(test::on(0, 72, 110), kDueNow);
+    EXPECT_TRUE(RunUntil([&] { return Peak(peer->heard().samples) > kAudible; }));
+    out.reset();
+    EXPECT_TRUE(RunUntil([&] {
+        const auto left = peer->ports();
+        return std::none_of(left.begin(), left.end(),
+                            [](const std::string& p) { return p.rfind("Orvane", 0) == 0; });
+    })) << "the last holder closes the client";
+}
+
+// The own ports are held by the windows, the synth's output by the open
+// device: each may go first, and the other plays on in the same client.
+TEST_F(JackSynthTest, TheOwnPortsAndTheSynthComeAndGoInEitherOrder) {
+    struct Case {
+        const char* name;
+        bool portsFirst;  // opened first
+        bool portsLeave;  // closed first
+    };
+    const Case cases[] = {
+        {"ports, synth; ports leave", true, true},
+        {"ports, synth; synth leaves", true, false},
+        {"synth, ports; ports leave", false, true},
+        {"synth, ports; synth leaves", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<JackOwnPorts> own;
+        if (c.portsFirst) own = JackOwnPorts::Open(clock);
+        ASSERT_TRUE(startSynth()) << synth.audioError();
+        if (!c.portsFirst) own = JackOwnPorts::Open(clock);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->outName(), "Orvane:out");
+        EXPECT_TRUE(Has(peer->ports(), "Orvane:left"));
+        EXPECT_FALSE(SecondClient(peer->ports()));
+
+        if (c.portsLeave) {
+            own.reset();
+            EXPECT_TRUE(RunUntil([&] { return !Has(peer->ports(), "Orvane:out"); }));
+            ASSERT_TRUE(peer->connect("Orvane:left", peer->audioName()));
+            EXPECT_TRUE(soundReachesPeer());
+            synth.stopAudio();
+        } else {
+            synth.stopAudio();
+            EXPECT_TRUE(RunUntil([&] { return !Has(peer->ports(), "Orvane:left"); }));
+            ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+            EXPECT_TRUE(own->alive());
+            EXPECT_TRUE(messageReachesPeer(*own));
+            own.reset();
+        }
+        EXPECT_TRUE(RunUntil([&] { return !Has(peer->ports(), "Orvane:in"); }));
+        EXPECT_TRUE(RunUntil([&] { return !Has(peer->ports(), "Orvane:right"); }));
+    }
+}
+
+TEST_F(JackSynthTest, TheOutputGoesToThePlaybackPortsUnlessTurnedOff) {
+    struct Case {
+        const char* name;
+        const char* setting;  // JACKCONNECT; null: unset
+        std::vector<std::string> left, right;
+    };
+    const Case cases[] = {
+        {"by default", nullptr, {"system:playback_1"}, {"system:playback_2"}},
+        {"JACKCONNECT=0", "0", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemorySettings settings;
+        settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "jack");
+        settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "none");
+        if (c.setting) settings.writeSetting("Orvane", "SYNTH", "JACKCONNECT", c.setting);
+        DefaultMidiSystem system(settings, clock);
+        auto out = system.open(-1);
+        ASSERT_NE(out, nullptr) << system.builtinSynth().audioError();
+        EXPECT_EQ(peer->connections("Orvane:left"), c.left);
+        EXPECT_EQ(peer->connections("Orvane:right"), c.right);
+    }
+}
+
+// JACK's own clock, so that a due time and a frame's time compare directly.
+class JackTimeClock final : public Clock {
+  public:
+    double now() const override { return static_cast<double>(jack_get_time()) * 1e-6; }
+};
+
+// Onsets by energy rise: 32 samples with ten times the energy of the 10 ms
+// before them, and a good part of the loudest attack's.
+std::vector<size_t> FindOnsets(const std::vector<float>& x, int rate) {
+    std::vector<double> sum(x.size() + 1, 0.0);
+    for (size_t i = 0; i < x.size(); ++i) sum[i + 1] = sum[i] + double(x[i]) * x[i];
+    const size_t window = 32, before = size_t(rate) / 100, refractory = size_t(rate) * 30 / 1000;
+    const auto energy = [&](size_t from, size_t n) { return (sum[from + n] - sum[from]) / n; };
+    double loudest = 0;
+    for (size_t n = 0; n + window < x.size(); ++n) loudest = std::max(loudest, energy(n, window));
+    std::vector<size_t> onsets;
+    for (size_t n = before; n + window < x.size(); ++n) {
+        if (energy(n, window) > 10 * energy(n - before, before) &&
+            energy(n, window) > 0.05 * loudest) {
+            onsets.push_back(n);
+            n += refractory;
+        }
+    }
+    return onsets;
+}
+
+// Notes placed at due times land on the server's frames as far apart as
+// their due times, to FluidSynth's block: a synth that rendered at another
+// rate than the server's would stray by milliseconds. The first lands the
+// schedule's latency after its due time, give or take two periods: the synth
+// renders a period ahead of the clock reading that places the note, and the
+// peer may run before Orvane in the server's cycle and hear it a period
+// later. A server that skips a period moves every frame after it: such a
+// series is played again.
+TEST_F(JackSynthTest, AScheduledNoteLandsOnTheFrameOfItsDueTime) {
+    JackTimeClock jackClock;
+    BuiltinSynth timed{jackClock};
+    ASSERT_TRUE(timed.ensureLoaded(""));
+    BuiltinSynth::AudioConfig config;
+    config.driver = "jack";
+    config.jackConnect = false;
+    ASSERT_TRUE(timed.startAudio(config)) << timed.audioError();
+    ASSERT_TRUE(peer->connect("Orvane:left", peer->audioName()));
+    const int rate = peer->sampleRate();
+    const double block = double(SynthSchedule::kBlockFrames) / rate;
+    const double period = 256.0 / rate;
+    constexpr int kNotes = 8;
+    constexpr double kApart = 0.0937;  // no whole number of blocks or periods
+    constexpr int kClaves = 75;        // a sharp attack and a short ring
+
+    // The onsets are found to a window of 32 samples.
+    const double tolerance = block + 32.0 / rate;
+    double late = 0;
+    std::vector<double> errors;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int xruns = peer->xruns();
+        peer->listen();
+        const double first = jackClock.now() + 0.1;
+        for (int i = 0; i < kNotes; ++i) {
+            timed.sendAt({0x99, kClaves, 127, 3}, first + i * kApart);
+        }
+        const auto& sound = peer->heard();
+        ASSERT_TRUE(RunUntil(
+            [&] { return peer->heard().samples.size() > size_t((0.4 + kNotes * kApart) * rate); }));
+        const auto onsets = FindOnsets(sound.samples, rate);
+        ASSERT_EQ(onsets.size(), size_t(kNotes));
+        late = peer->frameSeconds(sound.firstFrame + std::uint32_t(onsets[0])) - first -
+               SynthSchedule::kLatencySeconds;
+        errors.clear();
+        for (int i = 1; i < kNotes; ++i) {
+            errors.push_back(double(onsets[size_t(i)] - onsets[0]) / rate - i * kApart);
+        }
+        if (peer->xruns() == xruns) break;
+    }
+    EXPECT_GE(late, -tolerance);
+    EXPECT_LE(late, 2 * period + tolerance);
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_LE(std::abs(errors[i]), tolerance) << "note " << i + 1;
+    }
+}
+
+}  // namespace
+}  // namespace orvane
