@@ -12,10 +12,12 @@ namespace {
 
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 
-// The server asks for a quarter of the buffer at a time: small requests keep
-// a note sent at once close to its moment, and three quarters stay queued
-// while the output renders the next piece.
-constexpr int kRequestsPerBuffer = 4;
+// The server asks for an eighth of the buffer at a time. What a press waits
+// is the audio queued ahead of it plus the wait for the next request; small
+// requests keep the second short while the first, which is what guards
+// against dropouts, stays most of the buffer (measured with bench_sound: a
+// quarter at a time answered 2-3 ms later for the same protection).
+constexpr int kRequestsPerBuffer = 8;
 
 std::uint32_t bytesFor(double seconds, int rate) {
     return static_cast<std::uint32_t>(std::lround(seconds * rate)) * kFrameBytes;
