@@ -220,7 +220,10 @@ void Composer::UpdateTempo() {
     Tempo = std::clamp(Tempo, kMinTempo, kMaxTempo);
 }
 
+// Every note that reached the port ends there before it closes, and the
+// clock's Stop follows the last of them.
 void Composer::StopPerformance() {
+    voices.EndSoundingNotes();
     midiClock_.Stop(onRealtime, services_.clock.now());
     StopRequested = true;
     Playing = false;
@@ -343,6 +346,7 @@ void Composer::pressButton(int button) {
             ShowOption();
             break;
         case kMidiResetButton:
+            voices.EndSoundingNotes();
             services_.midi.CloseMidiPort(midiPort);
             services_.midi.OpenMidiPort(midiPort, services_.dialogs);
             break;
@@ -425,6 +429,7 @@ void Composer::TakeDueChord() {
 }
 
 void Composer::CloseRequest() {
+    voices.EndSoundingNotes();
     midiClock_.Stop(onRealtime, services_.clock.now());
     // As STOP does: every note ends before the save dialog shows.
     if (take.Recording) StopPerformance();
