@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "midi/clock_runner.h"
+
 namespace orvane {
 namespace {
 
@@ -22,7 +24,13 @@ struct Timed {
     double moment;
     jack_time_t at;  // microseconds; 0: at the start of the next period
     std::uint8_t bytes[3];
-    std::uint8_t size;
+    std::uint8_t size;  // 0: no message but a clock run from the moment on
+    double clockPeriod = 0;
+
+    bool isClockRun() const { return size == 0; }
+    bool endsClockRun() const {
+        return size == 1 && (bytes[0] == kMidiStart || bytes[0] == kMidiStop);
+    }
 };
 
 // Room for seconds of a busy accompaniment: messages wait in the queue for
@@ -68,9 +76,12 @@ struct JackOwnPorts::State {
     std::atomic<double> latency{0};
     std::atomic<int> late{0};
     std::atomic<int> dropped{0};
-    // Only the process callback touches these: messages in order of their frames.
+    // Only the process callback touches these: messages in order of their
+    // frames, and the clock run in force with JACK's clock less its moments.
     Timed pending[kPendingMessages];
     size_t pendingCount = 0;
+    ClockRunner clocks;
+    double clockJackMinusMomentUs = 0;
 
     ~State() {
         if (toProcess) jack_ringbuffer_free(toProcess);
@@ -85,8 +96,14 @@ struct JackOwnPorts::State {
         bool mapped;
     };
     void process(jack_nframes_t frames);
+    // May only be called from the GUI thread.
+    void hand(const Timed& t);
     void takeQueued();
     void writeDue(const Cycle& cycle, jack_nframes_t frames);
+    // The clock run's next clock, or else the first pending entry.
+    bool clockComesFirst(size_t written) const;
+    Timed nextClock() const;
+    std::int64_t offsetOf(jack_time_t at, const Cycle& cycle, jack_nframes_t frames) const;
     void readInput(jack_nframes_t frames);
 };
 
@@ -131,7 +148,7 @@ void JackOwnPorts::State::takeQueued() {
     Timed t{};
     while (pendingCount < kPendingMessages && jack_ringbuffer_read_space(toProcess) >= sizeof t) {
         jack_ringbuffer_read(toProcess, reinterpret_cast<char*>(&t), sizeof t);
-        if (placement == Placement::PeriodStart) t.moment = 0, t.at = 0;
+        if (placement == Placement::PeriodStart && !t.isClockRun()) t.moment = 0, t.at = 0;
         size_t at = pendingCount;
         while (at > 0 && pending[at - 1].moment > t.moment) {
             pending[at] = pending[at - 1];
@@ -145,22 +162,58 @@ void JackOwnPorts::State::takeQueued() {
 // Each message gets its frame from the map of JACK's clock to frames of the
 // very cycle that holds it, which is finer than a frame: a map extrapolated
 // far ahead would carry the error of its estimate of the period along.
+std::int64_t JackOwnPorts::State::offsetOf(jack_time_t at, const Cycle& cycle,
+                                           jack_nframes_t frames) const {
+    if (at != 0 && cycle.mapped) {
+        const auto us = static_cast<double>(static_cast<std::int64_t>(at - cycle.startUs));
+        return std::llround(us * frames / static_cast<double>(cycle.nextUs - cycle.startUs));
+    }
+    if (at != 0) {
+        return static_cast<std::int32_t>(jack_time_to_frames(client, at) -
+                                         jack_last_frame_time(client));
+    }
+    return 0;
+}
+
+// A clock goes before a message of its moment, so that the Stop follows the
+// last clock it is given with.
+bool JackOwnPorts::State::clockComesFirst(size_t written) const {
+    return clocks.running() &&
+           (written == pendingCount || clocks.next() <= pending[written].moment);
+}
+
+Timed JackOwnPorts::State::nextClock() const {
+    const double moment = clocks.next();
+    return Timed{moment,
+                 static_cast<jack_time_t>(std::llround(moment * 1e6 + clockJackMinusMomentUs)),
+                 {kMidiClock, 0, 0},
+                 1};
+}
+
+// The clocks of the run in force are made here, period by period, in among
+// the pending messages: they keep coming whatever holds the sender up.
 void JackOwnPorts::State::writeDue(const Cycle& cycle, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(out, frames);
     jack_midi_clear_buffer(buffer);
     size_t written = 0;
     jack_nframes_t lastOffset = 0;
-    for (; written < pendingCount; ++written) {
-        const Timed& p = pending[written];
-        std::int64_t offset = 0;
-        if (p.at != 0 && cycle.mapped) {
-            const auto us = static_cast<double>(static_cast<std::int64_t>(p.at - cycle.startUs));
-            offset = std::llround(us * frames / static_cast<double>(cycle.nextUs - cycle.startUs));
-        } else if (p.at != 0) {
-            offset = static_cast<std::int32_t>(jack_time_to_frames(client, p.at) -
-                                               jack_last_frame_time(client));
-        }
+    for (;;) {
+        const bool clock = clockComesFirst(written);
+        if (!clock && written == pendingCount) break;
+        const Timed p = clock ? nextClock() : pending[written];
+        const std::int64_t offset = offsetOf(p.at, cycle, frames);
         if (offset >= static_cast<std::int64_t>(frames)) break;
+        if (clock) {
+            clocks.advance();
+        } else {
+            ++written;
+        }
+        if (p.isClockRun()) {
+            clocks.begin(p.moment, p.clockPeriod);
+            clockJackMinusMomentUs = static_cast<double>(p.at) - p.moment * 1e6;
+            continue;
+        }
+        if (p.endsClockRun()) clocks.end();
         // A frame already past goes first thing in this period.
         if (offset < 0) ++late;
         lastOffset =
@@ -284,15 +337,30 @@ void JackOwnPorts::send(const ShortMessage& m, double due) {
     const double now = clock_.now();
     const bool onTime = std::isfinite(due) && due + latency > now;
     const double moment = (onTime ? due : now) + latency;
-    const Timed t{moment,
-                  static_cast<jack_time_t>(std::llround(moment * 1e6 + jackMinusClockUs())),
-                  {m.status, m.data1, m.data2},
-                  static_cast<std::uint8_t>(m.size)};
-    if (jack_ringbuffer_write_space(state_->toProcess) < sizeof t) {
-        ++state_->dropped;
+    state_->hand(Timed{moment,
+                       jackTimeOf(moment),
+                       {m.status, m.data1, m.data2},
+                       static_cast<std::uint8_t>(m.size)});
+}
+
+// The run keeps its grid even when it is handed over late: only clocks
+// already past go at once.
+void JackOwnPorts::clockRun(double origin, double period) {
+    if (!alive() || !std::isfinite(origin) || !(period >= kShortestClockPeriod)) return;
+    const double moment = origin + state_->latency;
+    state_->hand(Timed{moment, jackTimeOf(moment), {}, 0, period});
+}
+
+jack_time_t JackOwnPorts::jackTimeOf(double moment) {
+    return static_cast<jack_time_t>(std::llround(moment * 1e6 + jackMinusClockUs()));
+}
+
+void JackOwnPorts::State::hand(const Timed& t) {
+    if (jack_ringbuffer_write_space(toProcess) < sizeof t) {
+        ++dropped;
         return;
     }
-    jack_ringbuffer_write(state_->toProcess, reinterpret_cast<const char*>(&t), sizeof t);
+    jack_ringbuffer_write(toProcess, reinterpret_cast<const char*>(&t), sizeof t);
 }
 
 std::vector<std::string> JackOwnPorts::sources() {
