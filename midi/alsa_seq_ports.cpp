@@ -72,10 +72,26 @@ AlsaSeqOwnPorts::~AlsaSeqOwnPorts() {
         clockThread_.join();
     }
     notifiers_.clear();
+    waitUntilSent();
     if (encoder_) snd_midi_event_free(encoder_);
     if (decoder_) snd_midi_event_free(decoder_);
     if (queue_ >= 0) snd_seq_free_queue(seq_, queue_);
     snd_seq_close(seq_);
+}
+
+void AlsaSeqOwnPorts::waitUntilSent() {
+    if (queue_ < 0) return;
+    constexpr auto kLongest = std::chrono::milliseconds(200);
+    const auto until = std::chrono::steady_clock::now() + kLongest;
+    snd_seq_drain_output(seq_);
+    snd_seq_queue_status_t* status = nullptr;
+    snd_seq_queue_status_alloca(&status);
+    while (std::chrono::steady_clock::now() < until) {
+        if (snd_seq_get_queue_status(seq_, queue_, status) < 0) return;
+        const snd_seq_real_time_t* now = snd_seq_queue_status_get_real_time(status);
+        if (now->tv_sec + now->tv_nsec * 1e-9 >= lastQueued_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void AlsaSeqOwnPorts::send(const ShortMessage& m, double due) {
@@ -161,7 +177,7 @@ void AlsaSeqOwnPorts::scheduleAt(snd_seq_event_t& ev, double due) {
     snd_seq_ev_set_source(&ev, out_);
     snd_seq_ev_set_subs(&ev);
     snd_seq_ev_schedule_real(&ev, queue_, 0, &time);
-    snd_seq_event_output_direct(seq_, &ev);
+    if (snd_seq_event_output_direct(seq_, &ev) >= 0) lastQueued_ = std::max(lastQueued_, at);
 }
 
 std::vector<std::string> AlsaSeqOwnPorts::sources() {

@@ -57,6 +57,9 @@ class AlsaSeqOwnPorts final : public OwnPortsClient {
     void changeClock(const ClockChange& change);
     // The clock thread's loop.
     void runClocks();
+    // Until the queue has passed the last event placed on it, for at most a
+    // short while: freeing the queue drops what waits on it.
+    void waitUntilSent();
 
     const Clock& clock_;
     snd_seq_t* seq_;
@@ -75,6 +78,7 @@ class AlsaSeqOwnPorts final : public OwnPortsClient {
     std::deque<ClockChange> clockChanges_;  // in order of their moments
     ClockRunner clocks_;
     bool quit_ = false;
+    double lastQueued_ = 0;  // the queue's time of the latest event placed, in seconds
     std::thread clockThread_;
 };
 

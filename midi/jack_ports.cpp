@@ -8,9 +8,11 @@
 
 #include <QSocketNotifier>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "midi/clock_runner.h"
 
@@ -82,6 +84,11 @@ struct JackOwnPorts::State {
     size_t pendingCount = 0;
     ClockRunner clocks;
     double clockJackMinusMomentUs = 0;
+    // Set by the process callback at the end of each cycle: whether nothing
+    // waits for its frame any more, in the queue or in the pending list; and
+    // the number of cycles ended.
+    std::atomic<bool> drained{true};
+    std::atomic<std::uint64_t> cycles{0};
 
     ~State() {
         if (toProcess) jack_ringbuffer_free(toProcess);
@@ -140,6 +147,8 @@ void JackOwnPorts::State::process(jack_nframes_t frames) {
     takeQueued();
     writeDue(cycle, frames);
     readInput(frames);
+    drained = pendingCount == 0 && jack_ringbuffer_read_space(toProcess) == 0;
+    ++cycles;
 }
 
 // In order of their moments; equal moments keep the order in which they
@@ -281,10 +290,26 @@ JackOwnPorts::JackOwnPorts(const Clock& clock, std::unique_ptr<State> state)
 }
 
 JackOwnPorts::~JackOwnPorts() {
+    waitUntilSent();
     // The process callback stops first; the queues and the wake go after.
     // A client whose server has gone closes at once.
     jack_client_close(state_->client);
     wake_.reset();
+}
+
+// The last note offs and the clock's Stop are often handed over on the very
+// stack that closes the client, a period and the margin ahead of their
+// frames: they leave before the client does, unless the server stands still.
+void JackOwnPorts::waitUntilSent() {
+    constexpr auto kLongest = std::chrono::milliseconds(200);
+    const auto until = std::chrono::steady_clock::now() + kLongest;
+    // A cycle in progress may have begun before the last handover; the one
+    // after it has seen it.
+    const std::uint64_t seen = state_->cycles + 2;
+    while (alive() && !(state_->cycles >= seen && state_->drained) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool JackOwnPorts::alive() const {

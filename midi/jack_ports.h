@@ -60,6 +60,9 @@ class JackOwnPorts final : public OwnPortsClient {
     JackOwnPorts(const Clock& clock, std::unique_ptr<State> state);
     void takeInput();
     std::uint64_t jackTimeOf(double moment);
+    // Until the process callback has written everything handed over, for at
+    // most a short while.
+    void waitUntilSent();
     double jackMinusClockUs();
 
     const Clock& clock_;

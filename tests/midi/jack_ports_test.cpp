@@ -223,6 +223,31 @@ TEST_F(JackPortsTest, AStartEndsTheRunBeforeItAndANewRunTakesOver) {
     }
 }
 
+// Closing right after the last messages were handed over, as a window does
+// that closes during a performance: they are a period and the margin ahead
+// of their frames, and leave before the client does.
+TEST_F(JackPortsTest, ClosingLosesNothingAlreadySent) {
+    auto own = JackOwnPorts::Open(clock);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+    const double now = clock.now();
+    for (int note = 60; note < 64; ++note) {
+        own->send({0x90, static_cast<std::uint8_t>(note), 100, 3}, now + 0.005);
+        own->send({0x80, static_cast<std::uint8_t>(note), 0, 3}, now + 0.005 + (note - 59) * 0.003);
+    }
+    own->send({kMidiStop, 0, 0, 1}, now + 0.02);
+    QElapsedTimer timer;
+    timer.start();
+    own.reset();
+    EXPECT_LT(timer.elapsed(), 500) << "closing stays prompt";
+    received(9);
+    ASSERT_EQ(events.size(), 9u);
+    int offs = 0;
+    for (const auto& e : events) offs += e.bytes.size() == 3 && e.bytes[0] == 0x80;
+    EXPECT_EQ(offs, 4);
+    EXPECT_EQ(events.back().bytes, Bytes{kMidiStop});
+}
+
 // A clock whose k-th reading after arm() is 5 ms stale, as when the thread
 // that read it was held up right after.
 class StaleReadClock final : public Clock {
