@@ -106,8 +106,12 @@ void AlsaSeqOwnPorts::send(const ShortMessage& m, double due) {
     const std::lock_guard lock(mutex_);
     const double now = clock_.now();
     const double at = std::isfinite(due) && due + kLatencySeconds > now ? due : now;
-    // The clock thread places the run's clocks up to this moment before it.
-    if (m.size == 1 && (m.status == kMidiStart || m.status == kMidiStop)) changeClock({at, 0});
+    // The sequencer keeps events of one moment in the order they came: the
+    // clocks up to a Start or Stop go ahead of it.
+    if (m.size == 1 && (m.status == kMidiStart || m.status == kMidiStop)) {
+        changeClock({at, 0});
+        placeClocks(at);
+    }
     scheduleAt(ev, at);
 }
 
@@ -124,38 +128,37 @@ void AlsaSeqOwnPorts::changeClock(const ClockChange& change) {
     clockWake_.notify_all();
 }
 
+double AlsaSeqOwnPorts::placeClocks(double until) {
+    for (;;) {
+        const bool clock = clocks_.running() &&
+                           (clockChanges_.empty() || clocks_.next() <= clockChanges_.front().at);
+        if (!clock && clockChanges_.empty()) return std::numeric_limits<double>::infinity();
+        const double at = clock ? clocks_.next() : clockChanges_.front().at;
+        if (at > until) return at;
+        if (clock) {
+            snd_seq_event_t ev;
+            snd_seq_ev_clear(&ev);
+            ev.type = SND_SEQ_EVENT_CLOCK;
+            scheduleAt(ev, at);
+            clocks_.advance();
+            continue;
+        }
+        const ClockChange change = clockChanges_.front();
+        clockChanges_.pop_front();
+        change.period > 0 ? clocks_.begin(change.at, change.period) : clocks_.end();
+    }
+}
+
 // Each clock is placed as its moment comes, as a message sent then would be,
 // so that no clock placed ahead can come after a Start or Stop sent later.
 void AlsaSeqOwnPorts::runClocks() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
-        const double now = clock_.now();
-        double wakeAt = std::numeric_limits<double>::infinity();
-        for (;;) {
-            const bool clock = clocks_.running() && (clockChanges_.empty() ||
-                                                     clocks_.next() <= clockChanges_.front().at);
-            if (!clock && clockChanges_.empty()) break;
-            const double at = clock ? clocks_.next() : clockChanges_.front().at;
-            if (at > now) {
-                wakeAt = at;
-                break;
-            }
-            if (clock) {
-                snd_seq_event_t ev;
-                snd_seq_ev_clear(&ev);
-                ev.type = SND_SEQ_EVENT_CLOCK;
-                scheduleAt(ev, at);
-                clocks_.advance();
-                continue;
-            }
-            const ClockChange change = clockChanges_.front();
-            clockChanges_.pop_front();
-            change.period > 0 ? clocks_.begin(change.at, change.period) : clocks_.end();
-        }
-        if (std::isinf(wakeAt)) {
+        const double next = placeClocks(clock_.now());
+        if (std::isinf(next)) {
             clockWake_.wait(lock);
         } else {
-            clockWake_.wait_for(lock, std::chrono::duration<double>(wakeAt - clock_.now()));
+            clockWake_.wait_for(lock, std::chrono::duration<double>(next - clock_.now()));
         }
     }
 }

@@ -55,6 +55,9 @@ class AlsaSeqOwnPorts final : public OwnPortsClient {
     // These may only be called with the lock held.
     void scheduleAt(snd_seq_event_t& ev, double due);
     void changeClock(const ClockChange& change);
+    // Places the clocks and takes up the changes of the clock due up to
+    // `until`, in order; returns the moment of the next one.
+    double placeClocks(double until);
     // The clock thread's loop.
     void runClocks();
     // Until the queue has passed the last event placed on it, for at most a
