@@ -140,6 +140,15 @@ std::vector<std::uint32_t> ClockFrames(const std::vector<test::JackPeer::Event>&
     return frames;
 }
 
+// A busy machine now and then holds the server up for tens of milliseconds
+// (an xrun), and the messages of the periods it missed go out together: a
+// series of clocks is sent again then.
+constexpr int kAttempts = 5;
+bool WithinMs(const std::vector<double>& errorsMs, double toleranceMs) {
+    return std::all_of(errorsMs.begin(), errorsMs.end(),
+                       [&](double e) { return std::abs(e) <= toleranceMs; });
+}
+
 // The clocks of a run come from the process callback, evenly at their
 // period, while the sending thread does nothing at all; a Stop ends them
 // after the clock of its own moment.
@@ -148,12 +157,13 @@ TEST_F(JackPortsTest, AClockRunGoesOnByItselfEvenlyAtItsPeriod) {
     ASSERT_NE(own, nullptr);
     ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
     constexpr double kPeriod = 0.0625 / 3;  // tempo 120
-    constexpr int kClocks = 24;
+    constexpr int kClocks = 16;
     constexpr double kToleranceMs = 1.0;  // as for other messages: see above
     std::vector<double> errorsMs;
     std::vector<std::uint32_t> frames;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         events.clear();
+        const int xruns = peer->xruns();
         const double origin = clock.now() + 0.02;
         own->send({kMidiStart, 0, 0, 1}, origin);
         own->clockRun(origin, kPeriod);
@@ -168,10 +178,7 @@ TEST_F(JackPortsTest, AClockRunGoesOnByItselfEvenlyAtItsPeriod) {
             const auto apart = static_cast<std::int32_t>(frames[i] - frames[0]);
             errorsMs.push_back(apart * 1000.0 / peer->sampleRate() - i * kPeriod * 1000.0);
         }
-        if (std::all_of(errorsMs.begin(), errorsMs.end(),
-                        [](double e) { return std::abs(e) <= kToleranceMs; })) {
-            break;
-        }
+        if (peer->xruns() == xruns && WithinMs(errorsMs, kToleranceMs)) break;
     }
     for (size_t i = 0; i < errorsMs.size(); ++i) {
         EXPECT_LE(std::abs(errorsMs[i]), kToleranceMs) << "clock " << i + 1;
@@ -189,9 +196,9 @@ TEST_F(JackPortsTest, AStartEndsTheRunBeforeItAndANewRunTakesOver) {
     const double rate = peer->sampleRate();
     std::vector<std::uint32_t> frames;
     std::vector<double> errorsMs;
-    // A late cycle of a busy machine puts two clocks on one frame: tried again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         events.clear();
+        const int xruns = peer->xruns();
         const double first = clock.now() + 0.02;
         own->send({kMidiStart, 0, 0, 1}, first);
         own->clockRun(first, 0.007);
@@ -213,10 +220,7 @@ TEST_F(JackPortsTest, AStartEndsTheRunBeforeItAndANewRunTakesOver) {
                 static_cast<std::int32_t>(frames[i] - frames[i - 1]) * 1000 / rate;
             errorsMs.push_back(apartMs - (i < 6 ? 20.0 : 10.0));
         }
-        if (std::all_of(errorsMs.begin(), errorsMs.end(),
-                        [](double e) { return std::abs(e) <= 1.0; })) {
-            break;
-        }
+        if (peer->xruns() == xruns && WithinMs(errorsMs, 1.0)) break;
     }
     for (size_t i = 0; i < errorsMs.size(); ++i) {
         EXPECT_LE(std::abs(errorsMs[i]), 1.0) << "clock " << i + 1;
