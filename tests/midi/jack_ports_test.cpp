@@ -319,7 +319,8 @@ TEST_F(JackPortsTest, AHandlerThatClosesThePortsIsSafe) {
     ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(Has(peer->ports(), "Orvane:in"));
+    // The server takes the ports away in its own time, as with any change of the graph.
+    EXPECT_TRUE(RunUntil([&] { return !Has(peer->ports(), "Orvane:in"); }));
 }
 
 // The server goes away under a client: nothing blocks, sends are dropped,
