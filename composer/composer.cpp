@@ -430,11 +430,12 @@ void Composer::TakeDueChord() {
 
 void Composer::CloseRequest() {
     voices.EndSoundingNotes();
-    midiClock_.Stop(onRealtime, services_.clock.now());
     // As STOP does: every note ends before the save dialog shows.
     if (take.Recording) StopPerformance();
     WriteMelodyInst(services_.settings, voices.MelodyInst);
     voices.MelodyNoteOff();
+    // The clock's Stop after the last note; a recording's stop has sent it.
+    midiClock_.Stop(onRealtime, services_.clock.now());
     midiPort.closeHandle();
     services_.midi.OpenMidiPort(midiPort, services_.dialogs);
     services_.midi.CloseMidiPort(midiPort);
