@@ -139,7 +139,9 @@ Figures Perform(Placement placement, double seconds, bool ownPortOnly, const Clo
     Composer composer(
         ComposerServices{control, settings, dialogs, clock, pump, ORVANE_SOURCE_DATA, "."});
     const auto hold = HoldOwnPorts(system);
-    composer.onRealtime = [&](std::uint8_t status, double due) { hold->sendRealtime(status, due); };
+    composer.onRealtime = {
+        [&](std::uint8_t status, double due) { hold->sendRealtime(status, due); },
+        [&](double origin, double period) { hold->clockRun(origin, period); }};
     composer.Load();
     auto recorder = test::JackPeer::Open("recorder");
     Figures f;

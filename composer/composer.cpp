@@ -220,7 +220,10 @@ void Composer::UpdateTempo() {
     Tempo = std::clamp(Tempo, kMinTempo, kMaxTempo);
 }
 
+// Every note that reached the port ends there before it closes, and the
+// clock's Stop follows the last of them.
 void Composer::StopPerformance() {
+    voices.EndSoundingNotes();
     midiClock_.Stop(onRealtime, services_.clock.now());
     StopRequested = true;
     Playing = false;
@@ -343,6 +346,7 @@ void Composer::pressButton(int button) {
             ShowOption();
             break;
         case kMidiResetButton:
+            voices.EndSoundingNotes();
             services_.midi.CloseMidiPort(midiPort);
             services_.midi.OpenMidiPort(midiPort, services_.dialogs);
             break;
@@ -425,11 +429,13 @@ void Composer::TakeDueChord() {
 }
 
 void Composer::CloseRequest() {
-    midiClock_.Stop(onRealtime, services_.clock.now());
+    voices.EndSoundingNotes();
     // As STOP does: every note ends before the save dialog shows.
     if (take.Recording) StopPerformance();
     WriteMelodyInst(services_.settings, voices.MelodyInst);
     voices.MelodyNoteOff();
+    // The clock's Stop after the last note; a recording's stop has sent it.
+    midiClock_.Stop(onRealtime, services_.clock.now());
     midiPort.closeHandle();
     services_.midi.OpenMidiPort(midiPort, services_.dialogs);
     services_.midi.CloseMidiPort(midiPort);

@@ -152,9 +152,9 @@ class Composer {
     SongExporter onExportSong;
     // Keeps the take being recorded on disk; unset: in memory only.
     TakeRecovery* recovery = nullptr;
-    // MIDI clock, start and stop for the rest of the studio, with their due
-    // times (see MidiClockOut); unset: none are sent.
-    MidiClockOut::Send onRealtime;
+    // MIDI clock, start and stop for the rest of the studio (see
+    // MidiClockOut); unset: none are sent.
+    MidiClockOut::Sink onRealtime;
 
     Harmony harmony;
     PadMapping pad;

@@ -1,35 +1,38 @@
 #include "composer/midi_clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "midi/own_ports.h"
 
 namespace orvane {
 
-void MidiClockOut::Start(const Send& send, double due) {
+void MidiClockOut::Start(const Sink& sink, double due) {
     running_ = true;
-    clocked_ = false;
-    lastDue_ = due;
-    if (send) send(kMidiStart, due);
+    stepLength_ = 0;
+    if (sink.send) sink.send(kMidiStart, due);
 }
 
-// Step 1 falls due with step 0, at the start: clocks for a moment already
-// clocked are not sent again, so step 0's clocks stand for both.
-void MidiClockOut::Step(const Send& send, double due, double stepLength) {
-    if (!running_) return;
-    for (int i = 0; i < kClocksPerStep; ++i) {
-        const double at = due + stepLength * i / kClocksPerStep;
-        if (clocked_ && at <= lastDue_) continue;
-        clocked_ = true;
-        lastDue_ = at;
-        if (send) send(kMidiClock, at);
-    }
+// Step 1 falls due with step 0, at the start: it continues the run that
+// step 0 began. The grid goes on by itself between steps, so dropped steps
+// need nothing.
+void MidiClockOut::Step(const Sink& sink, double due, double stepLength) {
+    if (!running_ || stepLength == stepLength_) return;
+    origin_ = due;
+    stepLength_ = stepLength;
+    if (sink.run) sink.run(due, stepLength / kClocksPerStep);
 }
 
-void MidiClockOut::Stop(const Send& send, double now) {
+void MidiClockOut::Stop(const Sink& sink, double now) {
     if (!running_) return;
     running_ = false;
-    if (send) send(kMidiStop, std::max(now, lastDue_));
+    double at = now;
+    if (stepLength_ > 0 && now > origin_) {
+        const double step = std::floor((now - origin_) / stepLength_);
+        const double period = stepLength_ / kClocksPerStep;
+        at = std::max(now, origin_ + step * stepLength_ + (kClocksPerStep - 1) * period);
+    }
+    if (sink.send) sink.send(kMidiStop, at);
 }
 
 }  // namespace orvane

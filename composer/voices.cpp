@@ -20,27 +20,41 @@ void VoiceBank::SetVoiceNote(int index, int note) {
 void VoiceBank::VoiceNoteOn(int index) {
     Voice& v = voice(index);
     take_.AppendOn(v.Channel, v.Program, v.Note, v.Velocity);
-    port_.sendMessage(kProgramChange, v.Channel, v.Program, 0, stepDue_);
-    port_.sendMessage(kNoteOn, v.Channel, v.Note, v.Velocity, stepDue_);
+    send(kProgramChange, v.Channel, v.Program, 0, stepDue_);
+    send(kNoteOn, v.Channel, v.Note, v.Velocity, stepDue_);
     v.Sounding = true;
 }
 
 void VoiceBank::VoiceNoteOff(int index) {
     Voice& v = voice(index);
     take_.AppendOff(v.Channel, v.Note);
-    port_.sendMessage(kNoteOn, v.Channel, v.Note, 0, stepDue_);
+    send(kNoteOn, v.Channel, v.Note, 0, stepDue_);
     v.Sounding = false;
 }
 
 void VoiceBank::MelodyNoteOn(int velocity) {
     take_.AppendOn(kMelodySongChannel, MelodyInst, MelodyNote, velocity);
-    port_.sendMessage(kProgramChange, kMelodyChannel, MelodyInst, 0, kDueNow);
-    port_.sendMessage(kNoteOn, kMelodyChannel, MelodyNote, velocity, kDueNow);
+    send(kProgramChange, kMelodyChannel, MelodyInst, 0, kDueNow);
+    send(kNoteOn, kMelodyChannel, MelodyNote, velocity, kDueNow);
 }
 
 void VoiceBank::MelodyNoteOff() {
     take_.AppendOff(kMelodySongChannel, MelodyNote);
-    port_.sendMessage(kNoteOff, kMelodyChannel, MelodyNote, 0, kDueNow);
+    send(kNoteOff, kMelodyChannel, MelodyNote, 0, kDueNow);
+}
+
+void VoiceBank::EndSoundingNotes() {
+    for (const ShortMessage& off : sounding_.endAll()) {
+        port_.sendMessage(off.kind(), off.channel(), off.data1, off.data2, kDueNow);
+    }
+}
+
+// A message into a closed port, or one that is no valid message, never
+// sounded anywhere.
+void VoiceBank::send(int kind, int channel, int data1, int data2, double due) {
+    if (!port_.isOpen() || !IsValidChannelMessage(kind, channel, data1, data2)) return;
+    port_.sendMessage(kind, channel, data1, data2, due);
+    sounding_.track(*UnpackShortMessage(PackShortMessage(kind, channel, data1, data2)));
 }
 
 void VoiceBank::ApplyPatternVoices(int patternIndex) {

@@ -5,6 +5,7 @@
 #include "composer/take.h"
 #include "midi/midi_control.h"
 #include "midi/midi_output.h"
+#include "song/sounding_notes.h"
 
 namespace orvane {
 
@@ -37,6 +38,11 @@ class VoiceBank {
     void VoiceNoteOff(int voice);
     void MelodyNoteOn(int velocity = kMelodyVelocity);
     void MelodyNoteOff();
+    // A note off, due now, for every note sent on the port and not yet
+    // ended, melody and accompaniment alike: a system port or another
+    // program keeps sounding what it is not told to end. The take is left
+    // as it is.
+    void EndSoundingNotes();
     // Voices 4..6 take the group A sound of patterns 0..3; any other index
     // changes nothing.
     void ApplyPatternVoices(int patternIndex);
@@ -51,10 +57,13 @@ class VoiceBank {
 
   private:
     Voice& voice(int index) { return Voices[static_cast<size_t>(index)]; }
+    // Sends on the port and follows the notes that reached it.
+    void send(int kind, int channel, int data1, int data2, double due);
 
     const MidiPort& port_;
     Take& take_;
     double stepDue_ = kDueNow;
+    SoundingNotes sounding_;
 };
 
 }  // namespace orvane

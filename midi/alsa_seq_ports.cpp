@@ -6,7 +6,9 @@
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace orvane {
 namespace {
@@ -54,21 +56,44 @@ std::unique_ptr<AlsaSeqOwnPorts> AlsaSeqOwnPorts::Open(const Clock& clock) {
                          [p = ports.get()] { p->takeInput(); });
         ports->notifiers_.push_back(std::move(notifier));
     }
+    ports->clockThread_ = std::thread([p = ports.get()] { p->runClocks(); });
     return ports;
 }
 
 AlsaSeqOwnPorts::AlsaSeqOwnPorts(const Clock& clock, snd_seq_t* seq) : clock_(clock), seq_(seq) {}
 
 AlsaSeqOwnPorts::~AlsaSeqOwnPorts() {
+    if (clockThread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        clockWake_.notify_all();
+        clockThread_.join();
+    }
     notifiers_.clear();
+    waitUntilSent();
     if (encoder_) snd_midi_event_free(encoder_);
     if (decoder_) snd_midi_event_free(decoder_);
     if (queue_ >= 0) snd_seq_free_queue(seq_, queue_);
     snd_seq_close(seq_);
 }
 
-// The due time becomes a moment of the queue's clock by its distance from now
-// on the program's clock.
+void AlsaSeqOwnPorts::waitUntilSent() {
+    if (queue_ < 0) return;
+    constexpr auto kLongest = std::chrono::milliseconds(200);
+    const auto until = std::chrono::steady_clock::now() + kLongest;
+    snd_seq_drain_output(seq_);
+    snd_seq_queue_status_t* status = nullptr;
+    snd_seq_queue_status_alloca(&status);
+    while (std::chrono::steady_clock::now() < until) {
+        if (snd_seq_get_queue_status(seq_, queue_, status) < 0) return;
+        const snd_seq_real_time_t* now = snd_seq_queue_status_get_real_time(status);
+        if (now->tv_sec + now->tv_nsec * 1e-9 >= lastQueued_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void AlsaSeqOwnPorts::send(const ShortMessage& m, double due) {
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
@@ -78,14 +103,76 @@ void AlsaSeqOwnPorts::send(const ShortMessage& m, double due) {
         ev.type == SND_SEQ_EVENT_NONE) {
         return;
     }
+    const std::lock_guard lock(mutex_);
+    const double now = clock_.now();
+    const double at = std::isfinite(due) && due + kLatencySeconds > now ? due : now;
+    // The sequencer keeps events of one moment in the order they came: the
+    // clocks up to a Start or Stop go ahead of it.
+    if (m.size == 1 && (m.status == kMidiStart || m.status == kMidiStop)) {
+        changeClock({at, 0});
+        placeClocks(at);
+    }
+    scheduleAt(ev, at);
+}
+
+void AlsaSeqOwnPorts::clockRun(double origin, double period) {
+    if (!std::isfinite(origin) || !(period > 0)) return;
+    const std::lock_guard lock(mutex_);
+    changeClock({origin, period});
+}
+
+void AlsaSeqOwnPorts::changeClock(const ClockChange& change) {
+    auto at = clockChanges_.end();
+    while (at != clockChanges_.begin() && std::prev(at)->at > change.at) --at;
+    clockChanges_.insert(at, change);
+    clockWake_.notify_all();
+}
+
+double AlsaSeqOwnPorts::placeClocks(double until) {
+    for (;;) {
+        const bool clock = clocks_.running() &&
+                           (clockChanges_.empty() || clocks_.next() <= clockChanges_.front().at);
+        if (!clock && clockChanges_.empty()) return std::numeric_limits<double>::infinity();
+        const double at = clock ? clocks_.next() : clockChanges_.front().at;
+        if (at > until) return at;
+        if (clock) {
+            snd_seq_event_t ev;
+            snd_seq_ev_clear(&ev);
+            ev.type = SND_SEQ_EVENT_CLOCK;
+            scheduleAt(ev, at);
+            clocks_.advance();
+            continue;
+        }
+        const ClockChange change = clockChanges_.front();
+        clockChanges_.pop_front();
+        change.period > 0 ? clocks_.begin(change.at, change.period) : clocks_.end();
+    }
+}
+
+// Each clock is placed as its moment comes, as a message sent then would be,
+// so that no clock placed ahead can come after a Start or Stop sent later.
+void AlsaSeqOwnPorts::runClocks() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        const double next = placeClocks(clock_.now());
+        if (std::isinf(next)) {
+            clockWake_.wait(lock);
+        } else {
+            clockWake_.wait_for(lock, std::chrono::duration<double>(next - clock_.now()));
+        }
+    }
+}
+
+// The due time becomes a moment of the queue's clock by its distance from now
+// on the program's clock.
+void AlsaSeqOwnPorts::scheduleAt(snd_seq_event_t& ev, double due) {
     snd_seq_queue_status_t* status = nullptr;
     snd_seq_queue_status_alloca(&status);
     if (snd_seq_get_queue_status(seq_, queue_, status) < 0) return;
     const snd_seq_real_time_t* queueNow = snd_seq_queue_status_get_real_time(status);
     const double now = clock_.now();
-    const bool onTime = std::isfinite(due) && due + kLatencySeconds > now;
     const double at =
-        queueNow->tv_sec + queueNow->tv_nsec * 1e-9 + (onTime ? due : now) + kLatencySeconds - now;
+        queueNow->tv_sec + queueNow->tv_nsec * 1e-9 + std::max(due + kLatencySeconds - now, 0.0);
     double whole = 0;
     const double fraction = std::modf(at, &whole);
     snd_seq_real_time_t time{static_cast<unsigned>(whole),
@@ -93,10 +180,11 @@ void AlsaSeqOwnPorts::send(const ShortMessage& m, double due) {
     snd_seq_ev_set_source(&ev, out_);
     snd_seq_ev_set_subs(&ev);
     snd_seq_ev_schedule_real(&ev, queue_, 0, &time);
-    snd_seq_event_output_direct(seq_, &ev);
+    if (snd_seq_event_output_direct(seq_, &ev) >= 0) lastQueued_ = std::max(lastQueued_, at);
 }
 
 std::vector<std::string> AlsaSeqOwnPorts::sources() {
+    const std::lock_guard lock(mutex_);
     std::vector<std::string> names;
     snd_seq_client_info_t* client = nullptr;
     snd_seq_port_info_t* port = nullptr;
@@ -119,6 +207,7 @@ std::vector<std::string> AlsaSeqOwnPorts::sources() {
 }
 
 bool AlsaSeqOwnPorts::connectSource(const std::string& name) {
+    const std::lock_guard lock(mutex_);
     snd_seq_client_info_t* client = nullptr;
     snd_seq_port_info_t* port = nullptr;
     snd_seq_client_info_alloca(&client);
@@ -141,6 +230,7 @@ bool AlsaSeqOwnPorts::connectSource(const std::string& name) {
 // this client.
 void AlsaSeqOwnPorts::takeInput() {
     std::vector<std::int32_t> words;
+    std::unique_lock lock(mutex_);
     for (;;) {
         snd_seq_event_t* ev = nullptr;
         const int result = snd_seq_event_input(seq_, &ev);
@@ -151,6 +241,7 @@ void AlsaSeqOwnPorts::takeInput() {
         if (size < 2 || size > 3 || bytes[0] < 0x80 || bytes[0] > 0xEF) continue;
         words.push_back(bytes[0] | (bytes[1] << 8) | (size > 2 ? bytes[2] << 16 : 0));
     }
+    lock.unlock();
     const auto deliver = onInput;
     if (!deliver) return;
     for (std::int32_t w : words) deliver(w);

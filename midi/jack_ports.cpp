@@ -8,9 +8,12 @@
 
 #include <QSocketNotifier>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
+#include "midi/clock_runner.h"
 #include "midi/jack_client.h"
 
 namespace orvane {
@@ -23,7 +26,13 @@ struct Timed {
     double moment;
     jack_time_t at;  // microseconds; 0: at the start of the next period
     std::uint8_t bytes[3];
-    std::uint8_t size;
+    std::uint8_t size;  // 0: no message but a clock run from the moment on
+    double clockPeriod = 0;
+
+    bool isClockRun() const { return size == 0; }
+    bool endsClockRun() const {
+        return size == 1 && (bytes[0] == kMidiStart || bytes[0] == kMidiStop);
+    }
 };
 
 // Room for seconds of a busy accompaniment: messages wait in the queue for
@@ -52,9 +61,17 @@ struct JackOwnPorts::State final : JackClient::Part {
     Placement placement = Placement::DueFrame;
     std::atomic<int> late{0};
     std::atomic<int> dropped{0};
-    // Only the process callback touches these: messages in order of their frames.
+    // Only the process callback touches these: messages in order of their
+    // frames, and the clock run in force with JACK's clock less its moments.
     Timed pending[kPendingMessages];
     size_t pendingCount = 0;
+    ClockRunner clocks;
+    double clockJackMinusMomentUs = 0;
+    // Set by the process callback at the end of each cycle: whether nothing
+    // waits for its frame any more, in the queue or in the pending list; and
+    // the number of cycles ended.
+    std::atomic<bool> drained{true};
+    std::atomic<std::uint64_t> cycles{0};
 
     ~State() override {
         if (toProcess) jack_ringbuffer_free(toProcess);
@@ -69,8 +86,14 @@ struct JackOwnPorts::State final : JackClient::Part {
         bool mapped;
     };
     void process(jack_nframes_t frames) override;
+    // May only be called from the GUI thread.
+    void hand(const Timed& t);
     void takeQueued();
     void writeDue(const Cycle& cycle, jack_nframes_t frames);
+    // The clock run's next clock, or else the first pending entry.
+    bool clockComesFirst(size_t written) const;
+    Timed nextClock() const;
+    std::int64_t offsetOf(jack_time_t at, const Cycle& cycle, jack_nframes_t frames) const;
     void readInput(jack_nframes_t frames);
 };
 
@@ -84,6 +107,8 @@ void JackOwnPorts::State::process(jack_nframes_t frames) {
     takeQueued();
     writeDue(cycle, frames);
     readInput(frames);
+    drained = pendingCount == 0 && jack_ringbuffer_read_space(toProcess) == 0;
+    ++cycles;
 }
 
 // In order of their moments; equal moments keep the order in which they
@@ -92,7 +117,7 @@ void JackOwnPorts::State::takeQueued() {
     Timed t{};
     while (pendingCount < kPendingMessages && jack_ringbuffer_read_space(toProcess) >= sizeof t) {
         jack_ringbuffer_read(toProcess, reinterpret_cast<char*>(&t), sizeof t);
-        if (placement == Placement::PeriodStart) t.moment = 0, t.at = 0;
+        if (placement == Placement::PeriodStart && !t.isClockRun()) t.moment = 0, t.at = 0;
         size_t at = pendingCount;
         while (at > 0 && pending[at - 1].moment > t.moment) {
             pending[at] = pending[at - 1];
@@ -106,34 +131,74 @@ void JackOwnPorts::State::takeQueued() {
 // Each message gets its frame from the map of JACK's clock to frames of the
 // very cycle that holds it, which is finer than a frame: a map extrapolated
 // far ahead would carry the error of its estimate of the period along.
+std::int64_t JackOwnPorts::State::offsetOf(jack_time_t at, const Cycle& cycle,
+                                           jack_nframes_t frames) const {
+    if (at != 0 && cycle.mapped) {
+        const auto us = static_cast<double>(static_cast<std::int64_t>(at - cycle.startUs));
+        return std::llround(us * frames / static_cast<double>(cycle.nextUs - cycle.startUs));
+    }
+    if (at != 0) {
+        return static_cast<std::int32_t>(jack_time_to_frames(client, at) -
+                                         jack_last_frame_time(client));
+    }
+    return 0;
+}
+
+// A clock goes before a message of its moment, so that the Stop follows the
+// last clock it is given with.
+bool JackOwnPorts::State::clockComesFirst(size_t written) const {
+    return clocks.running() &&
+           (written == pendingCount || clocks.next() <= pending[written].moment);
+}
+
+Timed JackOwnPorts::State::nextClock() const {
+    const double moment = clocks.next();
+    return Timed{moment,
+                 static_cast<jack_time_t>(std::llround(moment * 1e6 + clockJackMinusMomentUs)),
+                 {kMidiClock, 0, 0},
+                 1};
+}
+
+// The clocks of the run in force are made here, period by period, in among
+// the pending messages: they keep coming whatever holds the sender up.
 void JackOwnPorts::State::writeDue(const Cycle& cycle, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(out, frames);
     jack_midi_clear_buffer(buffer);
     size_t written = 0;
     jack_nframes_t lastOffset = 0;
-    for (; written < pendingCount; ++written) {
-        const Timed& p = pending[written];
-        std::int64_t offset = 0;
-        if (p.at != 0 && cycle.mapped) {
-            const auto us = static_cast<double>(static_cast<std::int64_t>(p.at - cycle.startUs));
-            offset = std::llround(us * frames / static_cast<double>(cycle.nextUs - cycle.startUs));
-        } else if (p.at != 0) {
-            offset = static_cast<std::int32_t>(jack_time_to_frames(client, p.at) -
-                                               jack_last_frame_time(client));
-        }
+    bool wroteAny = false;
+    for (;;) {
+        const bool clock = clockComesFirst(written);
+        if (!clock && written == pendingCount) break;
+        const Timed p = clock ? nextClock() : pending[written];
+        const std::int64_t offset = offsetOf(p.at, cycle, frames);
         if (offset >= static_cast<std::int64_t>(frames)) break;
+        if (p.isClockRun()) {
+            ++written;
+            clocks.begin(p.moment, p.clockPeriod);
+            clockJackMinusMomentUs = static_cast<double>(p.at) - p.moment * 1e6;
+            continue;
+        }
         // A frame already past goes first thing in this period.
-        lastOffset =
+        const jack_nframes_t frame =
             std::max(lastOffset, static_cast<jack_nframes_t>(std::max<std::int64_t>(0, offset)));
         // A full buffer keeps the rest for the next period: a lost note-off
         // would leave a note sounding. Only a message that not even an empty
         // buffer takes is lost.
-        if (jack_midi_event_write(buffer, lastOffset, p.bytes, p.size) != 0) {
-            if (written > 0) break;
+        if (jack_midi_event_write(buffer, frame, p.bytes, p.size) != 0) {
+            if (wroteAny) break;
             ++dropped;
-        } else if (offset < 0) {
-            ++late;
+        } else {
+            wroteAny = true;
+            lastOffset = frame;
+            if (offset < 0) ++late;
         }
+        if (clock) {
+            clocks.advance();
+        } else {
+            ++written;
+        }
+        if (p.endsClockRun()) clocks.end();
     }
     std::memmove(pending, pending + written, (pendingCount - written) * sizeof(Timed));
     pendingCount -= written;
@@ -192,6 +257,7 @@ JackOwnPorts::JackOwnPorts(const Clock& clock, std::shared_ptr<JackClient> clien
 }
 
 JackOwnPorts::~JackOwnPorts() {
+    waitUntilSent();
     // Nobody reads "out" any more before the process callback lets go of
     // it, so that no period passes the last one's messages on again; the
     // ports, the queues and the wake go after. The client stays while the
@@ -205,6 +271,21 @@ JackOwnPorts::~JackOwnPorts() {
         jack_port_unregister(state_->client, state_->in);
     }
     wake_.reset();
+}
+
+// The last note offs and the clock's Stop are often handed over on the very
+// stack that closes the client, a period and the margin ahead of their
+// frames: they leave before the client does, unless the server stands still.
+void JackOwnPorts::waitUntilSent() {
+    constexpr auto kLongest = std::chrono::milliseconds(200);
+    const auto until = std::chrono::steady_clock::now() + kLongest;
+    // A cycle in progress may have begun before the last handover; the one
+    // after it has seen it.
+    const std::uint64_t seen = state_->cycles + 2;
+    while (alive() && !(state_->cycles >= seen && state_->drained) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool JackOwnPorts::alive() const {
@@ -257,15 +338,30 @@ void JackOwnPorts::send(const ShortMessage& m, double due) {
     const double now = clock_.now();
     const bool onTime = std::isfinite(due) && due + latency > now;
     const double moment = (onTime ? due : now) + latency;
-    const Timed t{moment,
-                  static_cast<jack_time_t>(std::llround(moment * 1e6 + jackMinusClockUs())),
-                  {m.status, m.data1, m.data2},
-                  static_cast<std::uint8_t>(m.size)};
-    if (jack_ringbuffer_write_space(state_->toProcess) < sizeof t) {
-        ++state_->dropped;
+    state_->hand(Timed{moment,
+                       jackTimeOf(moment),
+                       {m.status, m.data1, m.data2},
+                       static_cast<std::uint8_t>(m.size)});
+}
+
+// The run keeps its grid even when it is handed over late: only clocks
+// already past go at once.
+void JackOwnPorts::clockRun(double origin, double period) {
+    if (!alive() || !std::isfinite(origin) || !(period >= kShortestClockPeriod)) return;
+    const double moment = origin + latency();
+    state_->hand(Timed{moment, jackTimeOf(moment), {}, 0, period});
+}
+
+jack_time_t JackOwnPorts::jackTimeOf(double moment) {
+    return static_cast<jack_time_t>(std::llround(moment * 1e6 + jackMinusClockUs()));
+}
+
+void JackOwnPorts::State::hand(const Timed& t) {
+    if (jack_ringbuffer_write_space(toProcess) < sizeof t) {
+        ++dropped;
         return;
     }
-    jack_ringbuffer_write(state_->toProcess, reinterpret_cast<const char*>(&t), sizeof t);
+    jack_ringbuffer_write(toProcess, reinterpret_cast<const char*>(&t), sizeof t);
 }
 
 std::vector<std::string> JackOwnPorts::sources() {

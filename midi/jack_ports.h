@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class JackOwnPorts final : public OwnPortsClient {
 
     bool alive() const override;
     void send(const ShortMessage& message, double due) override;
+    void clockRun(double origin, double period) override;
     std::vector<std::string> sources() override;
     bool connectSource(const std::string& name) override;
 
@@ -44,6 +46,8 @@ class JackOwnPorts final : public OwnPortsClient {
     // process callback takes it up, and room for a sender a little late.
     double latency() const;
     static constexpr double kMarginSeconds = 0.008;
+    // Shorter clock periods than this (tempo 2000) are taken for a mistake.
+    static constexpr double kShortestClockPeriod = 60.0 / 2000 / 24;
     // Messages written at the start of a period because their frame had
     // passed, and messages lost to a full queue or buffer.
     int lateCount() const;
@@ -59,6 +63,10 @@ class JackOwnPorts final : public OwnPortsClient {
     JackOwnPorts(const Clock& clock, std::shared_ptr<JackClient> client,
                  std::unique_ptr<State> state);
     void takeInput();
+    std::uint64_t jackTimeOf(double moment);
+    // Until the process callback has written everything handed over, for at
+    // most a short while.
+    void waitUntilSent();
     double jackMinusClockUs();
 
     const Clock& clock_;

@@ -123,6 +123,10 @@ void OwnPorts::send(const ShortMessage& message, double due) const {
     if (client_) client_->send(message, due);
 }
 
+void OwnPorts::clockRun(double origin, double period) const {
+    if (client_) client_->clockRun(origin, period);
+}
+
 OwnPorts::Hold::~Hold() {
     ports_->release(this);
 }

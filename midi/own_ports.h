@@ -34,6 +34,13 @@ class OwnPortsClient {
     // `out` at `due` (a Clock reading, or kDueNow) plus the client's fixed
     // latency; a message handed over later than that goes out at once.
     virtual void send(const ShortMessage& message, double due) = 0;
+    // MIDI clock on `out`, kept by the client itself so that it goes on
+    // through any hold-up of the sender: from `origin` (a Clock reading) plus
+    // the latency, one clock every `period` seconds, until a later run takes
+    // over from its own origin or a Start or Stop sent on `out` ends it
+    // (ClockRunner). A clock falling on the moment of a Start or Stop goes
+    // before it.
+    virtual void clockRun(double origin, double period) = 0;
     // Other programs' MIDI outputs that can be connected to `in`, by name.
     virtual std::vector<std::string> sources() = 0;
     // Connects the named output to `in`; false when there is no such port.
@@ -91,6 +98,7 @@ class OwnPorts : public std::enable_shared_from_this<OwnPorts> {
     void release(Hold* hold);
     void dispatch(std::int32_t word);
     void send(const ShortMessage& message, double due) const;
+    void clockRun(double origin, double period) const;
 
     const SettingsStore& settings_;
     std::unique_ptr<OwnPortsOpener> opener_;
@@ -112,6 +120,8 @@ class OwnPorts::Hold {
     void sendRealtime(std::uint8_t status, double due) const {
         ports_->send(ShortMessage{status, 0, 0, 1}, due);
     }
+    // MIDI clock on `out` alone (OwnPortsClient::clockRun).
+    void clockRun(double origin, double period) const { ports_->clockRun(origin, period); }
 
   private:
     friend class OwnPorts;

@@ -121,9 +121,12 @@ void frmMain::holdOwnPorts() {
         HandlerScope scope(*this);
         keyboard_->Receive(word);
     });
-    composer_->onRealtime = [this](std::uint8_t status, double due) {
-        if (ownPorts_) ownPorts_->sendRealtime(status, due);
-    };
+    composer_->onRealtime = {[this](std::uint8_t status, double due) {
+                                 if (ownPorts_) ownPorts_->sendRealtime(status, due);
+                             },
+                             [this](double origin, double period) {
+                                 if (ownPorts_) ownPorts_->clockRun(origin, period);
+                             }};
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <map>
 
 #include "composer/ui/frm_main.h"
 #include "dialogs/app_services.h"
@@ -145,6 +146,36 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
 
     w->close();
     EXPECT_TRUE(OwnPortsLeave(*peer)) << "gone with the window";
+}
+
+// Closing the window in the middle of a performance: the last note offs and
+// the clock's Stop are handed over on the very stack that releases the
+// ports, and still reach the recorder, so nothing is left sounding there.
+TEST_F(ComposerInTheStudioTest, ClosingWhilePlayingLeavesNothingSoundingElsewhere) {
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", "1");
+    QPointer<frmMain> w = test::OpenComposerWindow(app);
+    ASSERT_TRUE(peer->connect("Orvane:out", peer->inName()));
+    QTimer::singleShot(300, [&] { w->composer().MouseDown(kLeftButton, 200, 150); });  // held
+    QTimer::singleShot(1000, [&] { w->close(); });
+    Key(w, Qt::Key_F1);  // runs the performance until the close
+    EXPECT_TRUE(OwnPortsLeave(*peer));
+    const std::vector<Event> got = peer->take();
+
+    std::map<std::pair<int, int>, bool> sounding;
+    int notes = 0;
+    for (const Event& e : got) {
+        if (e.bytes.size() != 3) continue;
+        const int kind = e.bytes[0] & 0xF0, channel = e.bytes[0] & 0x0F;
+        if (kind == 0x90) sounding[{channel, e.bytes[1]}] = e.bytes[2] > 0;
+        if (kind == 0x80) sounding[{channel, e.bytes[1]}] = false;
+        notes += kind == 0x90 && e.bytes[2] > 0;
+    }
+    EXPECT_GE(notes, 3) << "the bass, struck again, and the held melody";
+    for (const auto& [key, on] : sounding) {
+        EXPECT_FALSE(on) << "channel " << key.first << " note " << key.second;
+    }
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().bytes, std::vector<std::uint8_t>{0xFC}) << "the Stop last";
 }
 
 // The Player keeps the ports from its window's opening to its close, so that

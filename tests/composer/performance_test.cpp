@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <ostream>
 
 #include "composer/composer.h"
@@ -685,6 +686,49 @@ TEST_F(StopTest, StopInFreeModeClosesThePortAndEndsAtTheNextFrame) {
     EXPECT_LT(frames.back(), 0.121) << "no frame is drawn after the stop";
     EXPECT_EQ(rig.composer.Step, 3) << "the step due before the next frame still plays";
     EXPECT_EQ(hiHatDues(rig).size(), 3u) << "but into the closed port";
+}
+
+// The notes that the sent messages leave sounding, as "channel:note".
+std::vector<std::string> LeftSounding(const CaptureMidiSystem& system) {
+    std::map<std::pair<int, int>, bool> sounding;
+    for (const auto& s : system.sent()) {
+        const auto m = UnpackShortMessage(s.word);
+        if (m->kind() == kNoteOn) sounding[{m->channel(), m->data1}] = m->data2 > 0;
+        if (m->kind() == kNoteOff) sounding[{m->channel(), m->data1}] = false;
+    }
+    std::vector<std::string> left;
+    for (const auto& [key, on] : sounding) {
+        if (on) left.push_back(std::to_string(key.first) + ":" + std::to_string(key.second));
+    }
+    return left;
+}
+
+// A system port keeps sounding whatever it is not told to end: the held
+// melody, the pad's chord, the bass and the drums of every pattern.
+TEST(StopEndsNotes, EveryNoteThatReachedThePortEndsThereBeforeItCloses) {
+    struct Ending {
+        const char* name;
+        std::function<void(Composer&)> end;
+    } endings[] = {
+        {"F3", [](Composer& c) { c.KeyDown(kKeyF3); }},
+        {"STOP", [](Composer& c) { c.MouseDown(kLeftButton, 550, 280); }},
+        {"closing", [](Composer& c) { c.CloseRequest(); }},
+    };
+    for (int pattern = 0; pattern < kPatternCount; ++pattern) {
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(std::string(kPatternNames[static_cast<size_t>(pattern)]) + ", " +
+                         ending.name);
+            ComposerRig rig{ORVANE_SOURCE_DATA_DIR};
+            rig.composer.PatternIndex = pattern;
+            rig.at(1.0, [&] { rig.composer.MouseDown(kLeftButton, 200, 150); });  // held
+            rig.at(2.3, [&] { rig.composer.MouseMove(300, 100); });               // another chord
+            rig.at(3.71, [&] { ending.end(rig.composer); });
+            rig.composer.StartFreeMode();
+            ASSERT_GT(rig.noteOns(8).size(), 4u) << "the chords sounded";
+            EXPECT_EQ(LeftSounding(rig.system), std::vector<std::string>{});
+            EXPECT_FALSE(rig.control.MidiIsOpen());
+        }
+    }
 }
 
 TEST_F(StopTest, StopWhenIdleClosesThePortAndThePadOpensItAgain) {

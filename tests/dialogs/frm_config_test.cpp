@@ -33,6 +33,7 @@ class FakeOwnPorts final : public OwnPortsOpener {
       public:
         bool alive() const override { return true; }
         void send(const ShortMessage&, double) override {}
+        void clockRun(double, double) override {}
         std::vector<std::string> sources() override { return {"keys:out", "drums:out"}; }
         bool connectSource(const std::string&) override { return true; }
     };

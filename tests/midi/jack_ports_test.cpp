@@ -145,6 +145,129 @@ TEST_F(JackPortsTest, MessagesPastAFullBufferGoInTheNextPeriods) {
     }
 }
 
+// The frames of the clocks among `events`, from the first after the last
+// Start on.
+std::vector<std::uint32_t> ClockFrames(const std::vector<test::JackPeer::Event>& events) {
+    std::vector<std::uint32_t> frames;
+    for (const auto& e : events) {
+        if (e.bytes == Bytes{kMidiStart}) frames.clear();
+        if (e.bytes == Bytes{kMidiClock}) frames.push_back(e.frame);
+    }
+    return frames;
+}
+
+// A busy machine now and then holds the server up for tens of milliseconds
+// (an xrun), and the messages of the periods it missed go out together: a
+// series of clocks is sent again then.
+constexpr int kAttempts = 5;
+bool WithinMs(const std::vector<double>& errorsMs, double toleranceMs) {
+    return std::all_of(errorsMs.begin(), errorsMs.end(),
+                       [&](double e) { return std::abs(e) <= toleranceMs; });
+}
+
+// The clocks of a run come from the process callback, evenly at their
+// period, while the sending thread does nothing at all; a Stop ends them
+// after the clock of its own moment.
+TEST_F(JackPortsTest, AClockRunGoesOnByItselfEvenlyAtItsPeriod) {
+    auto own = JackOwnPorts::Open(clock);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+    constexpr double kPeriod = 0.0625 / 3;  // tempo 120
+    constexpr int kClocks = 16;
+    constexpr double kToleranceMs = 1.0;  // as for other messages: see above
+    std::vector<double> errorsMs;
+    std::vector<std::uint32_t> frames;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        events.clear();
+        const int xruns = peer->xruns();
+        const double origin = clock.now() + 0.02;
+        own->send({kMidiStart, 0, 0, 1}, origin);
+        own->clockRun(origin, kPeriod);
+        own->send({kMidiStop, 0, 0, 1}, origin + (kClocks - 1) * kPeriod);
+        received(kClocks + 2);
+        frames = ClockFrames(events);
+        ASSERT_EQ(frames.size(), static_cast<size_t>(kClocks));
+        ASSERT_EQ(events.back().bytes, Bytes{kMidiStop});
+        EXPECT_EQ(events.back().frame, frames.back()) << "the Stop after the clock of its moment";
+        errorsMs.clear();
+        for (int i = 1; i < kClocks; ++i) {
+            const auto apart = static_cast<std::int32_t>(frames[i] - frames[0]);
+            errorsMs.push_back(apart * 1000.0 / peer->sampleRate() - i * kPeriod * 1000.0);
+        }
+        if (peer->xruns() == xruns && WithinMs(errorsMs, kToleranceMs)) break;
+    }
+    for (size_t i = 0; i < errorsMs.size(); ++i) {
+        EXPECT_LE(std::abs(errorsMs[i]), kToleranceMs) << "clock " << i + 1;
+    }
+    QThread::msleep(100);
+    EXPECT_TRUE(peer->take().empty()) << "no clock after the Stop";
+}
+
+// A new Start ends the run before it, whose clocks would otherwise go on
+// after it; a run handed over later takes over from its origin.
+TEST_F(JackPortsTest, AStartEndsTheRunBeforeItAndANewRunTakesOver) {
+    auto own = JackOwnPorts::Open(clock);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+    const double rate = peer->sampleRate();
+    std::vector<std::uint32_t> frames;
+    std::vector<double> errorsMs;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        events.clear();
+        const int xruns = peer->xruns();
+        const double first = clock.now() + 0.02;
+        own->send({kMidiStart, 0, 0, 1}, first);
+        own->clockRun(first, 0.007);
+        const double second = first + 0.1;
+        own->send({kMidiStart, 0, 0, 1}, second);
+        own->clockRun(second, 0.02);
+        own->clockRun(second + 0.1, 0.01);  // a faster tempo from the sixth clock on
+        own->send({kMidiStop, 0, 0, 1}, second + 0.2);
+        RunUntil([&] {
+            for (auto& e : peer->take()) events.push_back(std::move(e));
+            return !events.empty() && events.back().bytes == Bytes{kMidiStop};
+        });
+        ASSERT_EQ(events.back().bytes, Bytes{kMidiStop});
+        frames = ClockFrames(events);
+        ASSERT_EQ(frames.size(), 5u + 11u);  // 0, 20 .. 80 ms, then 100, 110 .. 200 ms
+        errorsMs.clear();
+        for (size_t i = 1; i < frames.size(); ++i) {
+            const double apartMs =
+                static_cast<std::int32_t>(frames[i] - frames[i - 1]) * 1000 / rate;
+            errorsMs.push_back(apartMs - (i < 6 ? 20.0 : 10.0));
+        }
+        if (peer->xruns() == xruns && WithinMs(errorsMs, 1.0)) break;
+    }
+    for (size_t i = 0; i < errorsMs.size(); ++i) {
+        EXPECT_LE(std::abs(errorsMs[i]), 1.0) << "clock " << i + 1;
+    }
+}
+
+// Closing right after the last messages were handed over, as a window does
+// that closes during a performance: they are a period and the margin ahead
+// of their frames, and leave before the client does.
+TEST_F(JackPortsTest, ClosingLosesNothingAlreadySent) {
+    auto own = JackOwnPorts::Open(clock);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
+    const double now = clock.now();
+    for (int note = 60; note < 64; ++note) {
+        own->send({0x90, static_cast<std::uint8_t>(note), 100, 3}, now + 0.005);
+        own->send({0x80, static_cast<std::uint8_t>(note), 0, 3}, now + 0.005 + (note - 59) * 0.003);
+    }
+    own->send({kMidiStop, 0, 0, 1}, now + 0.02);
+    QElapsedTimer timer;
+    timer.start();
+    own.reset();
+    EXPECT_LT(timer.elapsed(), 500) << "closing stays prompt";
+    received(9);
+    ASSERT_EQ(events.size(), 9u);
+    int offs = 0;
+    for (const auto& e : events) offs += e.bytes.size() == 3 && e.bytes[0] == 0x80;
+    EXPECT_EQ(offs, 4);
+    EXPECT_EQ(events.back().bytes, Bytes{kMidiStop});
+}
+
 // A clock whose k-th reading after arm() is 5 ms stale, as when the thread
 // that read it was held up right after.
 class StaleReadClock final : public Clock {
@@ -212,7 +335,8 @@ TEST_F(JackPortsTest, AHandlerThatClosesThePortsIsSafe) {
     ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(Has(peer->ports(), "Orvane:in"));
+    // The server takes the ports away in its own time, as with any change of the graph.
+    EXPECT_TRUE(RunUntil([&] { return !Has(peer->ports(), "Orvane:in"); }));
 }
 
 // The server goes away under a client: nothing blocks, sends are dropped,

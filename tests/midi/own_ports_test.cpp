@@ -48,6 +48,7 @@ class FakeClient final : public OwnPortsClient {
         bytes.resize(static_cast<size_t>(m.size));
         world_.placed.push_back({bytes, due});
     }
+    void clockRun(double, double) override {}
     std::vector<std::string> sources() override { return world_.sources; }
     bool connectSource(const std::string& name) override {
         world_.connected.push_back(name);
