@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <set>
 
 #include "composer/composer.h"
 #include "midi/short_message.h"
@@ -49,10 +51,23 @@ TEST(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
     pump.at(t0 + 0.93, [&] { composer.MouseUp(kLeftButton, 200, 300); });
     pump.at(t0 + 1.2, [&] { composer.MouseDown(kLeftButton, 140, 150); });
     pump.at(t0 + 1.44, [&] { composer.MouseUp(kLeftButton, 140, 150); });
-    pump.at(t0 + 1.6, [&] { composer.StopPerformance(); });
+    size_t stoppedFrom = 0;
+    pump.at(t0 + 1.6, [&] {
+        stoppedFrom = system.sent().size();
+        composer.StopPerformance();
+    });
     composer.StartRecordMode();
+    // What STOP sent to end the sounding notes is not part of the take.
     const std::vector<CaptureMidiSystem::Sent> recorded(
-        system.sent().begin() + static_cast<long>(recordedFrom), system.sent().end());
+        system.sent().begin() + static_cast<long>(recordedFrom),
+        system.sent().begin() + static_cast<long>(stoppedFrom));
+    std::multiset<std::int32_t> endedAtStop;
+    for (size_t i = stoppedFrom; i < system.sent().size(); ++i) {
+        const ShortMessage m = *UnpackShortMessage(system.sent()[i].word);
+        if (m.kind() == kNoteOff || (m.kind() == kNoteOn && m.data2 == 0)) {
+            endedAtStop.insert(AsPlayedFromTheSong(system.sent()[i].word));
+        }
+    }
     ASSERT_GT(recorded.size(), 50u);
     system.clearSent();
 
@@ -65,11 +80,16 @@ TEST(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
     const auto& played = system.sent();
     ASSERT_GT(played.size(), recorded.size());
     // The Composer's stop left the accompaniment's last notes on in the take:
-    // the Player ends them after the song.
+    // the Player ends them after the song, and the Composer's STOP had ended
+    // each of them too.
+    std::multiset<std::int32_t> endedAfterTheSong;
     for (size_t i = recorded.size(); i < played.size(); ++i) {
         EXPECT_EQ(UnpackShortMessage(played[i].word)->data2, 0) << "message " << i;
         EXPECT_EQ(played[i].due, kDueNow) << "message " << i;
+        endedAfterTheSong.insert(played[i].word);
     }
+    EXPECT_TRUE(std::includes(endedAtStop.begin(), endedAtStop.end(), endedAfterTheSong.begin(),
+                              endedAfterTheSong.end()));
     const double playStart = played.front().due - player.events.EventTime[0];
     for (size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(played[i].word, AsPlayedFromTheSong(recorded[i].word)) << "message " << i;
