@@ -177,6 +177,24 @@ TEST_F(PulseOutputTest, AServerThatRestartsIsFoundAgainAndTimeKeepsOn) {
     EXPECT_TRUE(waitFor([&] { return server.streamLatencySeconds() > 0; }));
 }
 
+// A suspended sink asks for nothing; the synthesizer keeps time meanwhile and
+// plays on when the sink resumes.
+TEST_F(PulseOutputTest, ASuspendedSinkKeepsTheSynthesizerInTime) {
+    Tone tone;
+    auto started = PulseOutput::Start(tone.render(), kRate, options(0.020));
+    ASSERT_TRUE(started.ok()) << started.message();
+    const auto& output = *started;
+    ASSERT_TRUE(waitFor([&] { return tone.frames > kRate / 4; }));
+    server.pactl("suspend-sink out 1");
+    ASSERT_TRUE(waitFor([&] { return !output->playing(); })) << "the suspension went unnoticed";
+    const long long before = tone.frames;
+    std::this_thread::sleep_for(500ms);
+    EXPECT_GT(tone.frames - before, kRate / 4) << "the synthesizer stood still";
+    server.pactl("suspend-sink out 0");
+    EXPECT_TRUE(waitFor([&] { return output->playing(); }));
+    EXPECT_EQ(output->reconnects(), 0);
+}
+
 // A note that ends while the server is away ends: when the server is back the
 // sound is back, and nothing is left sounding.
 TEST_F(PulseOutputTest, TheBuiltinSynthesizerLeavesNoNoteHangingWhenTheServerRestarts) {
