@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
-// What the benchmarks share: no dialogs, CPU time and percentiles.
+// What the benchmarks share: no dialogs, CPU time, memory and percentiles.
 namespace orvane::bench {
 
 // Answers every message with OK, every open dialog with cancel, and every save
@@ -45,6 +46,21 @@ inline double ProcessCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// A field of /proc/self/status ("VmRSS:", "VmHWM:"), in KiB; -1 when absent.
+inline long ProcStatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long value = -1;
+    while (status >> name) {
+        if (name == field) {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
 }
 
 // The value at fraction q (0..1) of the sorted values, nearest rank; 0 when empty.

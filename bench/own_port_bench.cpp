@@ -14,7 +14,6 @@
 //                    synthesizer (whose "file" driver otherwise runs beside)
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,37 +23,13 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "composer/composer.h"
-#include "midi/default_midi_system.h"
-#include "midi/jack_ports.h"
-#include "platform/qt_event_pump.h"
-#include "settings/ini_settings_store.h"
-#include "tests/support/jack_peer.h"
+#include "bench/own_port_rig.h"
 #include "tests/support/jack_server.h"
 
 namespace {
 
 using namespace orvane;
-using Placement = JackOwnPorts::Placement;
-
-// Opens Orvane's ports on JACK with the placement under test, and keeps the
-// client at hand for its counts.
-class BenchOpener final : public OwnPortsOpener {
-  public:
-    BenchOpener(const Clock& clock, Placement placement, JackOwnPorts*& opened)
-        : clock_(clock), placement_(placement), opened_(opened) {}
-    std::unique_ptr<OwnPortsClient> open(OwnPortsApi api) override {
-        if (api != OwnPortsApi::Jack) return nullptr;
-        auto client = JackOwnPorts::Open(clock_, placement_);
-        opened_ = client.get();
-        return client;
-    }
-
-  private:
-    const Clock& clock_;
-    Placement placement_;
-    JackOwnPorts*& opened_;
-};
+using Placement = bench::OwnPortRig::Placement;
 
 struct Figures {
     size_t drumSteps = 0;
@@ -124,28 +99,10 @@ void CountClock(const std::vector<test::JackPeer::Event>& events, int rate, Figu
 }
 
 Figures Perform(Placement placement, double seconds, bool ownPortOnly, const Clock& clock) {
-    QTemporaryDir dir;
-    IniSettingsStore settings(dir.path().toStdString());
-    settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "jack");
-    settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", ownPortOnly ? "1" : "0");
-    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
-    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/run.wav").toStdString());
-    JackOwnPorts* ports = nullptr;
-    DefaultMidiSystem system(settings, clock, std::make_unique<RtMidiPorts>(),
-                             std::make_unique<BenchOpener>(clock, placement, ports));
-    modMidiControl control(system, settings);
-    QtEventPump pump;
-    bench::SilentDialogs dialogs({}, true);
-    Composer composer(
-        ComposerServices{control, settings, dialogs, clock, pump, ORVANE_SOURCE_DATA, "."});
-    const auto hold = HoldOwnPorts(system);
-    composer.onRealtime = {
-        [&](std::uint8_t status, double due) { hold->sendRealtime(status, due); },
-        [&](double origin, double period) { hold->clockRun(origin, period); }};
-    composer.Load();
-    auto recorder = test::JackPeer::Open("recorder");
+    bench::OwnPortRig rig(clock, placement, ownPortOnly);
+    Composer& composer = rig.composer();
     Figures f;
-    if (!ports || !recorder || !recorder->connect(ports->outName(), recorder->inName())) {
+    if (!rig.ready()) {
         std::fprintf(stderr, "no JACK client\n");
         return f;
     }
@@ -157,11 +114,11 @@ Figures Perform(Placement placement, double seconds, bool ownPortOnly, const Clo
     QElapsedTimer drain;
     drain.start();
     while (drain.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const auto events = recorder->take();
-    FitDrumGrid(events, recorder->sampleRate(), 60.0 / 120 / 8, f);
-    CountClock(events, recorder->sampleRate(), f);
-    f.late = ports->lateCount();
-    f.dropped = ports->droppedCount();
+    const auto events = rig.recorder().take();
+    FitDrumGrid(events, rig.recorder().sampleRate(), 60.0 / 120 / 8, f);
+    CountClock(events, rig.recorder().sampleRate(), f);
+    f.late = rig.ports().lateCount();
+    f.dropped = rig.ports().droppedCount();
     return f;
 }
 

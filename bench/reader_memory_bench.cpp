@@ -21,26 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "song/song_reader.h"
 
 namespace {
 
 using namespace orvane;
-
-// A field of /proc/self/status, in KiB.
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    long value = -1;
-    while (status >> name) {
-        if (name == field) {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
 
 // Makes VmHWM start again from the present resident size.
 void resetPeak() {
@@ -67,13 +53,13 @@ struct Case {
 
 // The child's part: read one file and print what it cost.
 int readOne(const char* name, const char* path) {
-    const double startMiB = statusKiB("VmRSS:") / 1024.0;
+    const double startMiB = bench::ProcStatusKiB("VmRSS:") / 1024.0;
     resetPeak();
     const auto t0 = std::chrono::steady_clock::now();
     const Result<SongReadResult> read = ReadSongFile(path, ".");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double peakMiB = statusKiB("VmHWM:") / 1024.0;
+    const double peakMiB = bench::ProcStatusKiB("VmHWM:") / 1024.0;
     if (!read) {
         std::fprintf(stderr, "%s: %s\n", path, read.message().c_str());
         return 1;

@@ -122,6 +122,8 @@ void Composer::beginPerformance(bool record) {
     // Step 1 falls due as soon as the clock passes this reading.
     NextStepTime = services_.clock.now();
     Playing = true;
+    stepsPlayed_ = 0;
+    stepsDropped_ = 0;
     if (record) take.Recording = true;
     harmony.SetChordTones(CurrentChord);
     midiClock_.Start(onRealtime, NextStepTime);
@@ -191,6 +193,7 @@ void Composer::pollStep() {
     if (!(now > NextStepTime)) return;
     const long dropped = SkipBehind(NextStepTime, StepLength, now, kLateStepBound);
     if (dropped > 0) {
+        stepsDropped_ += dropped;
         Step = static_cast<int>((Step + dropped) % kStepsPerCycle);
         // Each dropped step would have taken up the chord requested meanwhile.
         CurrentChord = pad.RequestedChord;
@@ -202,6 +205,7 @@ void Composer::pollStep() {
     Step = Step + 1 == kStepsPerCycle ? 0 : Step + 1;
     stampTime(now);
     playStep(Step, due);
+    ++stepsPlayed_;
     // A chord requested since the last step sounds from the next one on.
     CurrentChord = pad.RequestedChord;
     harmony.SetChordTones(CurrentChord);

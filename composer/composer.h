@@ -186,6 +186,12 @@ class Composer {
     bool loopRunning() const { return loopRunning_; }
     // The running loop's next step deadline (a clock reading).
     double nextStepTime() const { return NextStepTime; }
+    // The steps of the grid that have fallen due since the performance began,
+    // played or dropped after a hold-up. Step 0, which the start plays with
+    // the first of them, is not among them. Steps that fall due between STOP
+    // and the loop's end, which reach no port, count as played.
+    long stepsPlayed() const { return stepsPlayed_; }
+    long stepsDropped() const { return stepsDropped_; }
 
   private:
     void draw() {
@@ -216,6 +222,8 @@ class Composer {
     float StepLength = 0;
     double NextStepTime = 0;
     double NextFrameTime = 0;
+    long stepsPlayed_ = 0;
+    long stepsDropped_ = 0;
 };
 
 }  // namespace orvane

@@ -229,7 +229,14 @@ TEST_F(HoldUpTest, AfterAHoldUpTheMissedStepsAreDroppedAndThePatternStaysInPhase
                 heldTo = rig.clock.now();
             }
         };
-        stopAt(rig, kHoldAt + kHoldFor + 1.0);
+        // The counts as STOP finds them: a step that falls due between STOP and
+        // the loop's end reaches no port.
+        long playedAtStop = -1, droppedAtStop = -1;
+        rig.at(kHoldAt + kHoldFor + 1.0, [&] {
+            playedAtStop = composer.stepsPlayed();
+            droppedAtStop = composer.stepsDropped();
+            composer.KeyDown(kKeyF3);
+        });
         composer.StartFreeMode();
         ASSERT_GT(heldTo, heldFrom + kHoldFor - 0.01);
 
@@ -238,7 +245,7 @@ TEST_F(HoldUpTest, AfterAHoldUpTheMissedStepsAreDroppedAndThePatternStaysInPhase
         const auto snares = rig.noteOns(9, kSnare);
         const auto roots = rig.noteOns(8);
         ASSERT_EQ(roots.size(), hiHats.size());
-        int lastStep = 0, lateSteps = 0;
+        int lastStep = 0, lateSteps = 0, missingSteps = 0;
         for (size_t i = 1; i < hiHats.size(); ++i) {
             const auto& s = hiHats[i];
             const int k = stepNumber(rig, s.due, stepLength);
@@ -247,6 +254,7 @@ TEST_F(HoldUpTest, AfterAHoldUpTheMissedStepsAreDroppedAndThePatternStaysInPhase
             // where its deadline fell inside the hold-up.
             EXPECT_GT(k, lastStep);
             for (int missing = lastStep + 1; missing < k; ++missing) {
+                ++missingSteps;
                 const double due = rig.t0 + (missing - 1) * stepLength;
                 EXPECT_TRUE(due >= heldFrom && due < heldTo - kLateStepBound)
                     << "step " << missing << " due at " << due - rig.t0 << " is missing";
@@ -259,6 +267,11 @@ TEST_F(HoldUpTest, AfterAHoldUpTheMissedStepsAreDroppedAndThePatternStaysInPhase
             EXPECT_EQ(UnpackShortMessage(roots[i].word)->data2, StepVelocity(k % 32)) << k;
         }
         EXPECT_LE(lateSteps, 1);
+        // The Composer's own counts: every step of the grid up to the last one
+        // played, step 0 aside, once, as played or as dropped.
+        EXPECT_EQ(playedAtStop, static_cast<long>(hiHats.size()) - 1);
+        EXPECT_EQ(droppedAtStop, missingSteps);
+        EXPECT_GT(missingSteps, 50);
         // Step 0 at the start, then each step 0 of the cycle that was played.
         size_t cycleStarts = 1;
         for (size_t i = 1; i < hiHats.size(); ++i) {

@@ -36,6 +36,7 @@ struct JackPeer::State {
     Sound heard;
     bool headed = false;  // heard.firstFrame is taken
     std::atomic<int> xruns{0};
+    std::atomic<long> lost{0};  // messages that found the queue full
 
     ~State() {
         if (client) jack_client_close(client);
@@ -77,6 +78,8 @@ struct JackPeer::State {
             std::memcpy(r.bytes, e.buffer, e.size);
             if (jack_ringbuffer_write_space(s->recorded) >= sizeof r) {
                 jack_ringbuffer_write(s->recorded, reinterpret_cast<const char*>(&r), sizeof r);
+            } else {
+                ++s->lost;
             }
         }
         void* out = jack_port_get_buffer(s->out, frames);
@@ -178,6 +181,9 @@ std::string JackPeer::outName() const {
 }
 int JackPeer::xruns() const {
     return state_->xruns;
+}
+long JackPeer::lost() const {
+    return state_->lost;
 }
 
 int JackPeer::sampleRate() const {

@@ -53,6 +53,9 @@ class JackPeer {
     // The server's xruns seen so far: a period that came late, which moves
     // every frame after it.
     int xruns() const;
+    // Messages that arrived at "in" while the queue that take() empties was
+    // full, and so were not recorded.
+    long lost() const;
 
     struct State;
 
