@@ -25,10 +25,10 @@
 
 #include "bench/bench_support.h"
 #include "composer/composer.h"
-#include "midi/default_midi_system.h"
 #include "midi/short_message.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"
+#include "sound/default_midi_system.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "midi/default_midi_system.h"
 #include "settings/ini_settings_store.h"
+#include "sound/default_midi_system.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,4 +1,4 @@
 add_executable(bench_own_port own_port_bench.cpp)
-target_link_libraries(bench_own_port PRIVATE orvane_composer orvane_midi orvane_platform_qt
+target_link_libraries(bench_own_port PRIVATE orvane_composer orvane_sound orvane_platform_qt
                                              orvane_settings orvane_jack_testkit Qt6::Core)
 target_compile_definitions(bench_own_port PRIVATE ORVANE_SOURCE_DATA="${PROJECT_SOURCE_DIR}/data")

@@ -16,9 +16,9 @@
 
 #include "composer/ui/frm_main.h"
 #include "dialogs/app_services.h"
-#include "midi/default_midi_system.h"
 #include "platform/qt_event_pump.h"
 #include "player/ui/frm_player.h"
+#include "sound/default_midi_system.h"
 #include "tests/composer/composer_window.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"

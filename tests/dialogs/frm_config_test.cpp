@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "midi/default_midi_system.h"
 #include "midi/own_ports.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/virtual_clock.h"

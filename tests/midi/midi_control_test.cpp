@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "midi/default_midi_system.h"
 #include "midi/short_message.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/recording_dialogs.h"

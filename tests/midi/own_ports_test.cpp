@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "midi/default_midi_system.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
 #include "tests/support/virtual_clock.h"

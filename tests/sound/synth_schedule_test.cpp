@@ -1,4 +1,4 @@
-#include "midi/synth_schedule.h"
+#include "sound/synth_schedule.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "midi/builtin_synth.h"
-#include "midi/default_midi_system.h"
+#include "sound/builtin_synth.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
 
 namespace orvane {

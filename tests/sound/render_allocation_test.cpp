@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "midi/builtin_synth.h"
-#include "midi/default_midi_system.h"
 #include "midi/midi_output.h"
+#include "sound/builtin_synth.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "midi/builtin_synth.h"
+#include "sound/builtin_synth.h"
 
 #include <fluidsynth.h>
 
@@ -6,11 +6,11 @@
 #include <cassert>
 #include <filesystem>
 
-#include "midi/file_output.h"
-#include "midi/jack_audio_output.h"
 #include "midi/midi_output.h"
-#include "midi/pulse_output.h"
 #include "platform/log.h"
+#include "sound/file_output.h"
+#include "sound/jack_audio_output.h"
+#include "sound/pulse_output.h"
 
 namespace orvane {
 namespace {

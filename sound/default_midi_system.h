@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "midi/builtin_synth.h"
 #include "midi/midi_output.h"
 #include "midi/own_ports.h"
 #include "midi/rtmidi_ports.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
+#include "sound/builtin_synth.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "midi/default_midi_system.h"
+#include "sound/default_midi_system.h"
 
 #include "settings/settings_values.h"
 

@@ -1,4 +1,4 @@
-#include "midi/builtin_synth.h"
+#include "sound/builtin_synth.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "midi/default_midi_system.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
 
 namespace orvane {

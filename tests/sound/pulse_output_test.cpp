@@ -1,4 +1,4 @@
-#include "midi/pulse_output.h"
+#include "sound/pulse_output.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "midi/default_midi_system.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/pulse_server.h"
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "midi/builtin_synth.h"
-#include "midi/default_midi_system.h"
-#include "midi/jack_audio_output.h"
 #include "midi/jack_ports.h"
-#include "midi/synth_schedule.h"
 #include "platform/clock.h"
+#include "sound/builtin_synth.h"
+#include "sound/default_midi_system.h"
+#include "sound/jack_audio_output.h"
+#include "sound/synth_schedule.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
