@@ -281,19 +281,19 @@ void BuiltinSynth::apply(const ShortMessage& m) {
                 fluid_synth_noteon(synth_, ch, m.data1, m.data2);
             }
             break;
-        case 0xA0:
+        case kKeyPressure:
             fluid_synth_key_pressure(synth_, ch, m.data1, m.data2);
             break;
-        case 0xB0:
+        case kControlChange:
             fluid_synth_cc(synth_, ch, m.data1, m.data2);
             break;
         case kProgramChange:
             fluid_synth_program_change(synth_, ch, m.data1);
             break;
-        case 0xD0:
+        case kChannelPressure:
             fluid_synth_channel_pressure(synth_, ch, m.data1);
             break;
-        case 0xE0:
+        case kPitchBend:
             fluid_synth_pitch_bend(synth_, ch, m.data1 | (m.data2 << 7));
             break;
         default:

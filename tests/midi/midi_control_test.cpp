@@ -87,7 +87,7 @@ TEST_F(MidiControlTest, OnlyValidMessagesAreSent) {
     port.sendMessage(kNoteOn, 9, 42, 100, 12.5);
     port.sendMessage(kNoteOn, 16, 42, 100);
     port.sendMessage(kProgramChange, 0, 128, 0);
-    port.send(0x90 + 200 * 256);
+    port.send(kNoteOn + 200 * 256);
     ASSERT_EQ(system.sent().size(), 1u);
     EXPECT_EQ(system.sent()[0].word, 6564505);
     EXPECT_EQ(system.sent()[0].due, 12.5);

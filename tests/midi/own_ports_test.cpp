@@ -110,7 +110,7 @@ TEST_P(OwnPortsChoiceTest, OpensOnTheChosenApiOrNone) {
     EXPECT_EQ(world.tried, c.tried);
     EXPECT_EQ(ports->api(), c.opened);
     EXPECT_EQ(hold->open(), c.opened.has_value());
-    hold->send({0x90, 60, 100, 3}, 1.0);  // nowhere to go without a client: dropped
+    hold->send({kNoteOn, 60, 100, 3}, 1.0);  // nowhere to go without a client: dropped
 }
 
 using A = OwnPortsApi;
@@ -241,7 +241,7 @@ TEST_F(SystemWithOwnPortsTest, EveryMessageToTheDeviceGoesToTheOwnPortAsWell) {
     ASSERT_NE(out, nullptr);
     out->send(test::on(9, 42, 100), 1000.5);
     out->send(PackShortMessage(kProgramChange, 3, 81, 0), kDueNow);
-    out->send(0xF8, 1000.6);  // not a channel message: the own port gets none either
+    out->send(kMidiClock, 1000.6);  // not a channel message: the own port gets none either
     const std::vector<std::pair<std::int32_t, double>> toDevice{
         {test::on(9, 42, 100), 1000.5}, {PackShortMessage(kProgramChange, 3, 81, 0), kDueNow}};
     EXPECT_EQ(port->sent, toDevice);

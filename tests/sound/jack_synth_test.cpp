@@ -58,14 +58,14 @@ class JackSynthTest : public test::JackTest {
     // Plays a note on the synth and waits until the peer hears it.
     bool soundReachesPeer() {
         peer->listen();
-        synth.send({0x90, 72, 110, 3});
+        synth.send({kNoteOn, 72, 110, 3});
         const bool heard = RunUntil([&] { return Peak(peer->heard().samples) > kAudible; });
-        synth.send({0x80, 72, 0, 3});
+        synth.send({kNoteOff, 72, 0, 3});
         return heard;
     }
     bool messageReachesPeer(JackOwnPorts& own) {
         peer->take();
-        own.send({0x90, 61, 99, 3}, kDueNow);
+        own.send({kNoteOn, 61, 99, 3}, kDueNow);
         std::vector<test::JackPeer::Event> got;
         return RunUntil([&] {
             for (auto& e : peer->take()) got.push_back(std::move(e));

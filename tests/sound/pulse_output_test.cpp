@@ -196,7 +196,8 @@ TEST_F(PulseOutputTest, TheBuiltinSynthesizerLeavesNoNoteHangingWhenTheServerRes
     out->send(PackShortMessage(kNoteOn, 0, 60, 0), kDueNow);
     // Long enough that a queue nobody drains would overflow.
     for (int batch = 0; batch < 10; ++batch) {
-        for (int i = 0; i < 1000; ++i) out->send(PackShortMessage(0xB0, 1, 7, i % 128), kDueNow);
+        for (int i = 0; i < 1000; ++i)
+            out->send(PackShortMessage(kControlChange, 1, 7, i % 128), kDueNow);
         std::this_thread::sleep_for(30ms);
     }
     ASSERT_TRUE(server.start()) << server.why();
