@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         auto out = system.open(-1);
         const auto t1 = std::chrono::steady_clock::now();
         if (!out) {
-            std::fprintf(stderr, "open failed\n");
+            std::fprintf(stderr, "open failed: %s\n", out.message().c_str());
             std::exit(1);
         }
         return std::chrono::duration<double, std::milli>(t1 - t0).count();

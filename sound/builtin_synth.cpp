@@ -141,10 +141,8 @@ bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
 bool BuiltinSynth::startAudio(const AudioConfig& config) {
     if (!loaded()) return false;
     if (users_ == 0) {
-        if (!createOutput(config)) {
-            LogFailure("no sound from the built-in synthesizer: " + audioError_);
-            return false;
-        }
+        // Whoever opened the device tells of the failure, once.
+        if (!createOutput(config)) return false;
         LogVerbose("sound: " + output_->describe());
     }
     ++users_;

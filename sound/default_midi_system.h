@@ -33,7 +33,7 @@ class DefaultMidiSystem final : public MidiSystem {
 
     int deviceCount() override;
     std::string deviceName(int index) override;
-    std::unique_ptr<MidiOutput> open(int device) override;
+    Result<std::unique_ptr<MidiOutput>> open(int device) override;
     OwnPorts* ownPorts() override { return ownPorts_.get(); }
 
     BuiltinSynth& builtinSynth() { return *synth_; }
@@ -41,7 +41,8 @@ class DefaultMidiSystem final : public MidiSystem {
     static constexpr const char* kBuiltinName = "Built-in synthesizer (FluidSynth)";
 
   private:
-    std::unique_ptr<MidiOutput> openDevice(int device);
+    Result<std::unique_ptr<MidiOutput>> openDevice(int device);
+    Result<std::unique_ptr<MidiOutput>> openBuiltin();
 
     const SettingsStore& settings_;
     std::unique_ptr<BuiltinSynth> synth_;

@@ -23,7 +23,9 @@ class FakePorts final : public SystemPorts {
     std::vector<std::string> portNames() override {
         return {"Midi Through:0", "USB Keys:0", "Synth:1"};
     }
-    std::unique_ptr<MidiOutput> open(int) override { return nullptr; }
+    Result<std::unique_ptr<MidiOutput>> open(int) override {
+        return Status::Failed("the fake port does not open");
+    }
 };
 
 // Other programs' outputs, as Orvane's own ports would list them.

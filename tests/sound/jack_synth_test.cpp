@@ -16,6 +16,7 @@
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
+#include "tests/support/opened_output.h"
 
 namespace orvane {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(JackSynthTest, TheSynthSoundsOnTheClientThatHoldsTheOwnPorts) {
     settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "jack");
     settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "jack");
     DefaultMidiSystem system(settings, clock);
-    auto out = system.open(-1);
+    auto out = test::Opened(system.open(-1));
     ASSERT_NE(out, nullptr) << system.builtinSynth().audioError();
     const auto ports = peer->ports();
     for (const char* name : {"Orvane:out", "Orvane:in", "Orvane:left", "Orvane:right"}) {
@@ -167,7 +168,7 @@ TEST_F(JackSynthTest, TheOutputGoesToThePlaybackPortsUnlessTurnedOff) {
         settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "none");
         if (c.setting) settings.writeSetting("Orvane", "SYNTH", "JACKCONNECT", c.setting);
         DefaultMidiSystem system(settings, clock);
-        auto out = system.open(-1);
+        auto out = test::Opened(system.open(-1));
         ASSERT_NE(out, nullptr) << system.builtinSynth().audioError();
         EXPECT_EQ(peer->connections("Orvane:left"), c.left);
         EXPECT_EQ(peer->connections("Orvane:right"), c.right);
