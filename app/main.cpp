@@ -7,7 +7,6 @@
 #include "composer/ui/frm_main.h"
 #include "dialogs/app_services.h"
 #include "dialogs/frm_config.h"
-#include "midi/default_midi_system.h"
 #include "midi/midi_control.h"
 #include "platform/clock.h"
 #include "platform/http.h"
@@ -20,6 +19,7 @@
 #include "shell/command_line.h"
 #include "shell/ui/frm_menu.h"
 #include "shell/ui/frm_update_check.h"
+#include "sound/default_midi_system.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 
 #include "bench/bench_support.h"
 #include "composer/composer.h"
-#include "midi/default_midi_system.h"
 #include "midi/short_message.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"
+#include "sound/default_midi_system.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class TeeSystem final : public MidiSystem {
         : inner_(inner), clock_(clock), live_(live) {}
     int deviceCount() override { return inner_.deviceCount(); }
     std::string deviceName(int index) override { return inner_.deviceName(index); }
-    std::unique_ptr<MidiOutput> open(int device) override;
+    Result<std::unique_ptr<MidiOutput>> open(int device) override;
 
     std::vector<Sent> sent;
 
@@ -79,10 +79,10 @@ class TeeOutput final : public MidiOutput {
     std::unique_ptr<MidiOutput> inner_;
 };
 
-std::unique_ptr<MidiOutput> TeeSystem::open(int device) {
+Result<std::unique_ptr<MidiOutput>> TeeSystem::open(int device) {
     auto out = inner_.open(device);
-    if (!out) return nullptr;
-    return std::make_unique<TeeOutput>(*this, std::move(out));
+    if (!out) return out;
+    return std::unique_ptr<MidiOutput>(std::make_unique<TeeOutput>(*this, std::move(*out)));
 }
 
 struct Run {

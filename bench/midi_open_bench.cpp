@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "midi/default_midi_system.h"
 #include "settings/ini_settings_store.h"
+#include "sound/default_midi_system.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         auto out = system.open(-1);
         const auto t1 = std::chrono::steady_clock::now();
         if (!out) {
-            std::fprintf(stderr, "open failed\n");
+            std::fprintf(stderr, "open failed: %s\n", out.message().c_str());
             std::exit(1);
         }
         return std::chrono::duration<double, std::milli>(t1 - t0).count();

@@ -86,14 +86,14 @@ void CountClock(const std::vector<test::JackPeer::Event>& events, int rate, Figu
         return e.bytes.size() == 1 && e.bytes[0] == status;
     };
     if (events.empty()) return;
-    f.startFirst = is(events.front(), 0xFA);
+    f.startFirst = is(events.front(), kMidiStart);
     const auto stop =
-        std::find_if(events.begin(), events.end(), [&](const auto& e) { return is(e, 0xFC); });
+        std::find_if(events.begin(), events.end(), [&](const auto& e) { return is(e, kMidiStop); });
     f.stopLast = stop != events.end() &&
                  std::none_of(stop, events.end(), [](const auto& e) { return IsDrumHit(e); });
     if (stop == events.end()) return;
     const auto clocks =
-        std::count_if(events.begin(), stop, [&](const auto& e) { return is(e, 0xF8); });
+        std::count_if(events.begin(), stop, [&](const auto& e) { return is(e, kMidiClock); });
     const double seconds = static_cast<double>(stop->frame - events.front().frame) / rate;
     if (seconds > 0) f.clocksPerSecond = static_cast<double>(clocks) / seconds;
 }

@@ -6,7 +6,7 @@
 
 #include "bench/bench_support.h"
 #include "composer/composer.h"
-#include "midi/default_midi_system.h"
+#include "sound/default_midi_system.h"
 #include "midi/jack_ports.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"

@@ -24,7 +24,6 @@
 #include "bench/bench_support.h"
 #include "composer/composer.h"
 #include "composer/take.h"
-#include "midi/builtin_synth.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/number_text.h"
@@ -35,6 +34,7 @@
 #include "song/song_reader.h"
 #include "song/song_render.h"
 #include "song/wav_writer.h"
+#include "sound/builtin_synth.h"
 #include "tests/support/capture_midi.h"
 
 namespace {

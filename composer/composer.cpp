@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/log.h"
 #include "settings/settings_values.h"
 #include "song/song_file.h"
 #include "song/song_reader.h"
@@ -253,6 +254,7 @@ bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
     if (SongFormatOf(path) == SongFormat::SongFile) {
         const Status written = WriteSongFile(path, take.lines());
         if (written) return true;
+        LogFailure("cannot save " + path + ": " + written.message());
         dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + written.message(),
                            MessageButtons::Ok, MessageIcon::Critical, {});
         return false;
@@ -265,8 +267,9 @@ bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
     const ExportResult result = exportSong(song, path, SongTitleOf(path));
     if (result.outcome == ExportOutcome::Written) return true;
     if (result.outcome != ExportOutcome::Stopped) {
-        dialogs.messageBox(ExportFailureMessage(result, path), MessageButtons::Ok,
-                           MessageIcon::Critical, {});
+        const std::string message = ExportFailureMessage(result, path);
+        LogFailure(message);
+        dialogs.messageBox(message, MessageButtons::Ok, MessageIcon::Critical, {});
     }
     return false;
 }

@@ -238,7 +238,7 @@ void AlsaSeqOwnPorts::takeInput() {
         if (result < 0 || !ev) break;
         unsigned char bytes[8];
         const long size = snd_midi_event_decode(decoder_, bytes, sizeof bytes, ev);
-        if (size < 2 || size > 3 || bytes[0] < 0x80 || bytes[0] > 0xEF) continue;
+        if (size < 2 || size > 3 || !IsChannelStatus(bytes[0])) continue;
         words.push_back(bytes[0] | (bytes[1] << 8) | (size > 2 ? bytes[2] << 16 : 0));
     }
     lock.unlock();

@@ -42,9 +42,8 @@ constexpr size_t kPendingMessages = 1024;
 constexpr size_t kReceivedWords = 1024;
 
 bool isChannelMessage(const jack_midi_event_t& e) {
-    if (e.size < 2 || e.size > 3 || e.buffer[0] < 0x80 || e.buffer[0] > 0xEF) return false;
-    const int kind = e.buffer[0] & 0xF0;
-    return e.size == (kind == 0xC0 || kind == 0xD0 ? 2u : 3u);
+    if (e.size < 2 || e.size > 3 || !IsChannelStatus(e.buffer[0])) return false;
+    return e.size == static_cast<size_t>(ChannelMessageSize(e.buffer[0] & 0xF0));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "midi/midi_control.h"
 
 #include "midi/short_message.h"
+#include "platform/log.h"
 #include "settings/settings_values.h"
 
 namespace orvane {
@@ -34,12 +35,14 @@ bool modMidiControl::OpenMidiPort(MidiPort& port, Dialogs& dialogs) {
     const int device = midi_->getDefaultMidiDeviceID();
     // A handle left open would keep the device busy for nothing.
     port.output_.reset();
-    port.output_ = system_.open(device);
-    if (!port.output_) {
-        dialogs.message(Tr("modMidiControl", kOpenFailedMessage));
+    auto opened = system_.open(device);
+    if (!opened) {
+        LogFailure("MIDI device " + std::to_string(device) + " does not open: " + opened.message());
+        dialogs.message(Tr("modMidiControl", kOpenFailedMessage) + "\r\n" + opened.message());
         midiIsOpen_ = false;
         return false;
     }
+    port.output_ = std::move(*opened);
     midiIsOpen_ = true;
     return true;
 }

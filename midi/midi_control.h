@@ -53,7 +53,8 @@ class modMidiControl {
     modMidiControl(MidiSystem& system, SettingsStore& settings);
 
     // Opens the saved device into `port` (an output it already holds is closed
-    // first). A failure is reported through `dialogs`.
+    // first). A failure is shown through `dialogs`, the program's message
+    // with the reason under it, and written to standard error.
     bool OpenMidiPort(MidiPort& port, Dialogs& dialogs);
     void CloseMidiPort(MidiPort& port);
     bool MidiIsOpen() const { return midiIsOpen_; }

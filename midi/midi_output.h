@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/result.h"
+
 namespace orvane {
 
 // A message's due time is a Clock reading; kDueNow asks for "as soon as can be".
@@ -27,8 +29,9 @@ class MidiSystem {
     virtual ~MidiSystem() = default;
     virtual int deviceCount() = 0;
     virtual std::string deviceName(int index) = 0;
-    // nullptr when the device cannot be opened.
-    virtual std::unique_ptr<MidiOutput> open(int device) = 0;
+    // The open device (never null), or why it cannot be opened, in words a
+    // person reads under the program's own message.
+    virtual Result<std::unique_ptr<MidiOutput>> open(int device) = 0;
     // Orvane's own ports, which other programs connect to (midi/own_ports.h);
     // nullptr where the system has none.
     virtual OwnPorts* ownPorts() { return nullptr; }

@@ -14,11 +14,6 @@
 
 namespace orvane {
 
-// System real-time messages: one status byte each.
-inline constexpr std::uint8_t kMidiClock = 0xF8;
-inline constexpr std::uint8_t kMidiStart = 0xFA;
-inline constexpr std::uint8_t kMidiStop = 0xFC;
-
 enum class OwnPortsApi { Alsa, Jack };
 
 // A client of one MIDI API that holds Orvane's own ports: `out`, which other

@@ -3,17 +3,19 @@
 #include <rtmidi/RtMidi.h>
 
 #include "midi/short_message.h"
+#include "platform/translate.h"
 
 namespace orvane {
 namespace {
 
-std::unique_ptr<RtMidiOut> makeClient() {
+// RtMidi's reason when there is no ALSA sequencer to be a client of.
+Result<std::unique_ptr<RtMidiOut>> makeClient() {
     try {
         auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Orvane");
         out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
         return out;
-    } catch (const RtMidiError&) {
-        return nullptr;
+    } catch (const RtMidiError& e) {
+        return Status::Failed(e.getMessage());
     }
 }
 
@@ -48,24 +50,28 @@ std::vector<std::string> RtMidiPorts::portNames() {
     auto client = makeClient();
     if (!client) return names;
     try {
-        const unsigned count = client->getPortCount();
-        for (unsigned i = 0; i < count; ++i) names.push_back(client->getPortName(i));
+        const unsigned count = (*client)->getPortCount();
+        for (unsigned i = 0; i < count; ++i) names.push_back((*client)->getPortName(i));
     } catch (const RtMidiError&) {
     }
     return names;
 }
 
-std::unique_ptr<MidiOutput> RtMidiPorts::open(int port) {
+Result<std::unique_ptr<MidiOutput>> RtMidiPorts::open(int port) {
     auto client = makeClient();
-    if (!client || port < 0) return nullptr;
+    if (!client) return client.status();
+    RtMidiOut& out = **client;
     try {
-        if (static_cast<unsigned>(port) >= client->getPortCount()) return nullptr;
-        client->openPort(static_cast<unsigned>(port), "Orvane output");
-        if (!client->isPortOpen()) return nullptr;
-    } catch (const RtMidiError&) {
-        return nullptr;
+        if (port < 0 || static_cast<unsigned>(port) >= out.getPortCount()) {
+            return Status::Failed(Tr("RtMidiPorts", "そのMIDIポートはもうありません"));
+        }
+        out.openPort(static_cast<unsigned>(port), "Orvane output");
+        if (!out.isPortOpen())
+            return Status::Failed(Tr("RtMidiPorts", "MIDIポートが開きませんでした"));
+    } catch (const RtMidiError& e) {
+        return Status::Failed(e.getMessage());
     }
-    return std::make_unique<RtMidiOutput>(std::move(client));
+    return std::unique_ptr<MidiOutput>(std::make_unique<RtMidiOutput>(std::move(*client)));
 }
 
 }  // namespace orvane

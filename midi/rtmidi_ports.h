@@ -16,14 +16,14 @@ class SystemPorts {
     virtual ~SystemPorts() = default;
     // Reads the port list anew.
     virtual std::vector<std::string> portNames() = 0;
-    // nullptr when the port cannot be opened.
-    virtual std::unique_ptr<MidiOutput> open(int port) = 0;
+    // The open port (never null), or why it cannot be opened.
+    virtual Result<std::unique_ptr<MidiOutput>> open(int port) = 0;
 };
 
 class RtMidiPorts final : public SystemPorts {
   public:
     std::vector<std::string> portNames() override;
-    std::unique_ptr<MidiOutput> open(int port) override;
+    Result<std::unique_ptr<MidiOutput>> open(int port) override;
 };
 
 }  // namespace orvane

@@ -9,8 +9,8 @@ std::int32_t PackShortMessage(int kind, int channel, int data1, int data2) {
 }
 
 bool IsValidChannelMessage(int kind, int channel, int data1, int data2) {
-    return kind >= 0x80 && kind <= 0xE0 && (kind & 0x0F) == 0 && channel >= 0 && channel <= 15 &&
-           data1 >= 0 && data1 <= 127 && data2 >= 0 && data2 <= 127;
+    return kind >= kNoteOff && kind <= kPitchBend && (kind & 0x0F) == 0 && channel >= 0 &&
+           channel <= 15 && data1 >= 0 && data1 <= 127 && data2 >= 0 && data2 <= 127;
 }
 
 std::optional<ShortMessage> UnpackShortMessage(std::int32_t word) {
@@ -19,11 +19,10 @@ std::optional<ShortMessage> UnpackShortMessage(std::int32_t word) {
     m.status = static_cast<std::uint8_t>(w & 0xFF);
     m.data1 = static_cast<std::uint8_t>((w >> 8) & 0xFF);
     m.data2 = static_cast<std::uint8_t>((w >> 16) & 0xFF);
-    if ((w >> 24) != 0 || m.status < 0x80 || m.status > 0xEF || m.data1 > 127 || m.data2 > 127) {
+    if ((w >> 24) != 0 || !IsChannelStatus(m.status) || m.data1 > 127 || m.data2 > 127) {
         return std::nullopt;
     }
-    const int kind = m.kind();
-    m.size = kind == kProgramChange || kind == 0xD0 ? 2 : 3;
+    m.size = ChannelMessageSize(m.kind());
     if (m.size == 2 && m.data2 != 0) return std::nullopt;
     return m;
 }

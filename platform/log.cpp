@@ -23,7 +23,17 @@ bool Verbose() {
 }
 
 void LogFailure(const std::string& text) {
-    writeLine(text);
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\r' || text[i] == '\n') {
+            line += "; ";
+        } else {
+            line += text[i];
+        }
+    }
+    writeLine(line);
 }
 
 void LogVerbose(const std::string& text) {

@@ -12,8 +12,9 @@ namespace orvane {
 void SetVerbose(bool verbose);
 bool Verbose();
 
-// "orvane: TEXT" on standard error: a failure of a device, a server or a
-// file, always.
+// "orvane: TEXT" on standard error: a failure of a device, a server, a file
+// or the update check, always, once. Line breaks in TEXT become "; ", so that
+// a failure stays one line.
 void LogFailure(const std::string& text);
 // The same, only with --verbose: what was opened and how it runs.
 void LogVerbose(const std::string& text);

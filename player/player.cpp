@@ -1,5 +1,6 @@
 #include "player/player.h"
 
+#include "platform/log.h"
 #include "player/mod_cm_open.h"
 #include "player/playback_loop.h"
 
@@ -29,6 +30,7 @@ bool Player::LoadSong(const std::string& path) {
     if (!song) {
         const std::string reason =
             IsSpecialFile(path) ? Tr("Player", "通常のファイルではありません") : song.message();
+        LogFailure("cannot read " + path + ": " + reason);
         services_.dialogs.message(UnreadableSongMessage(path, reason));
         return false;
     }

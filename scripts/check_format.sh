@@ -13,7 +13,7 @@ clang_format=${CLANG_FORMAT:-clang-format}
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -t files < <(git ls-files -- '*.cpp' '*.h' '*.hpp')
 else
-    mapfile -t files < <(find app bench composer dialogs midi platform player settings shell song \
+    mapfile -t files < <(find app bench composer dialogs midi platform player settings shell song sound \
         tests tools -name '*.cpp' -o -name '*.h' -o -name '*.hpp' | sort)
 fi
 

@@ -3,7 +3,7 @@
 folders include one another without a cycle.
 
 Layers, from the bottom (doc/architecture.md):
-    platform -> settings -> midi -> song -> engines (composer, player, shell)
+    platform -> settings -> midi -> sound -> song -> engines (composer, player, shell)
     -> their windows (composer/ui, player/ui, shell/ui, dialogs) -> programs (app, tools)
 Folders of one layer may include each other as long as no cycle forms. The
 production code includes nothing from tests/ or bench/.
@@ -20,17 +20,18 @@ LAYERS = {
     "platform": 0,
     "settings": 1,
     "midi": 2,
-    "song": 3,
-    "composer": 4,
-    "player": 4,
-    "shell": 4,
-    "composer/ui": 5,
-    "player/ui": 5,
-    "shell/ui": 5,
-    "dialogs": 5,
-    "app": 6,
-    "tools/song": 6,
-    "tools/artgen": 6,
+    "sound": 3,
+    "song": 4,
+    "composer": 5,
+    "player": 5,
+    "shell": 5,
+    "composer/ui": 6,
+    "player/ui": 6,
+    "shell/ui": 6,
+    "dialogs": 6,
+    "app": 7,
+    "tools/song": 7,
+    "tools/artgen": 7,
 }
 FORBIDDEN = ("tests", "bench")
 SOURCE = re.compile(r"\.(h|hpp|cpp)$")

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/maker.h"
 #include "platform/version.h"
 #include "shell/mod_execute.h"
@@ -165,11 +166,13 @@ std::string UpdateCheck::fetch() {
     // The status is not looked at, and a transfer cut short keeps what
     // arrived: whatever body came is read as the version file.
     HttpResponse response = services_.http.get(request);
+    fetchError_ = response.error;
     host_.setMessage(Tr("UpdateCheck", kCheckingText));
     return std::move(response.body);
 }
 
-void UpdateCheck::failed() {
+void UpdateCheck::failed(const std::string& why) {
+    LogFailure("the update check failed: " + why);
     services_.dialogs.messageBox(Tr("UpdateCheck", kFailedText), MessageButtons::Ok,
                                  MessageIcon::Information, {});
     host_.closeWindow();
@@ -182,7 +185,7 @@ UpdateOutcome UpdateCheck::CheckUpdate() {
         host_.setMessage(Tr("UpdateCheck", kDownloadedText));
         const std::optional<float> offered = OfferedVersion(body);
         if (!offered) {
-            failed();
+            failed(fetchError_.empty() ? "no version in the answer" : fetchError_);
             return UpdateOutcome::Continue;
         }
         if (*offered > ProgramVersionValue()) {
@@ -197,8 +200,8 @@ UpdateOutcome UpdateCheck::CheckUpdate() {
             host_.setMessage(Tr("UpdateCheck", kNoNewerText));
         }
         host_.closeWindow();
-    } catch (const std::exception&) {
-        failed();
+    } catch (const std::exception& e) {
+        failed(e.what());
     }
     return UpdateOutcome::Continue;
 }

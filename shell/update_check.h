@@ -106,10 +106,12 @@ class UpdateCheck {
 
   private:
     std::string fetch();
-    void failed();
+    // Tells the person, and standard error `why`.
+    void failed(const std::string& why);
 
     UpdateCheckHost& host_;
     UpdateCheckServices services_;
+    std::string fetchError_;  // the transfer's failure, if it failed
     UpdateServer server_;
     long connectTimeout_ = 5;
     long totalTimeout_ = 10;

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "midi/builtin_synth.h"
 #include "platform/dialogs.h"
 #include "song/event_table.h"
 #include "song/replacing_file.h"
 #include "song/song_render.h"
+#include "sound/builtin_synth.h"
 
 namespace orvane {
 

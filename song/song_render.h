@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "midi/builtin_synth.h"
 #include "song/event_table.h"
+#include "sound/builtin_synth.h"
 
 namespace orvane {
 

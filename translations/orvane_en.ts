@@ -64,6 +64,21 @@ loaded, ready to play.</translation>
     </message>
 </context>
 <context>
+    <name>DefaultMidiSystem</name>
+    <message>
+        <source>Orvane自身のMIDIポートを開けません</source>
+        <translation>Orvane's own MIDI ports cannot be opened</translation>
+    </message>
+    <message>
+        <source>SoundFontが見つかりません</source>
+        <translation>No SoundFont was found</translation>
+    </message>
+    <message>
+        <source>SoundFontを読み込めません: </source>
+        <translation>The SoundFont cannot be read: </translation>
+    </message>
+</context>
+<context>
     <name>InstrumentNames</name>
     <message>
         <source>Program %1</source>
@@ -150,6 +165,17 @@ Program numbers are shown in place of the missing names.</translation>
     <message>
         <source>通常のファイルではありません</source>
         <translation>Not a regular file</translation>
+    </message>
+</context>
+<context>
+    <name>RtMidiPorts</name>
+    <message>
+        <source>そのMIDIポートはもうありません</source>
+        <translation>That MIDI port is no longer there</translation>
+    </message>
+    <message>
+        <source>MIDIポートが開きませんでした</source>
+        <translation>The MIDI port did not open</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 
 #include "dialogs/app_services.h"
 #include "dialogs/song_export_progress.h"
+#include "platform/log.h"
 #include "platform/number_text.h"
 #include "platform/qt_window.h"
 #include "settings/settings_values.h"
@@ -96,8 +97,9 @@ void frmPlayer::exportSong() {
     const ExportResult result = ExportSongWithProgress(
         player_->events, path, SongTitleOf(player_->SongPath), soundFont_, this);
     if (result.outcome != ExportOutcome::Written && result.outcome != ExportOutcome::Stopped) {
-        dialogs_.messageBox(ExportFailureMessage(result, path), MessageButtons::Ok,
-                            MessageIcon::Critical, {});
+        const std::string message = ExportFailureMessage(result, path);
+        LogFailure(message);
+        dialogs_.messageBox(message, MessageButtons::Ok, MessageIcon::Critical, {});
     }
 }
 

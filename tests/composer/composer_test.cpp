@@ -106,7 +106,9 @@ TEST(ComposerLoad, ReadsTheInstrumentAndSetsTheVoicesUp) {
     EXPECT_EQ(composer.voices.Voices[10].Channel, 6);
     EXPECT_EQ(composer.voices.Voices[10].Program, 39);
     EXPECT_EQ(composer.voices.Voices[7].Program, 114);
-    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"MIDIデバイスオープンに失敗しました"});
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{std::string("MIDIデバイスオープンに失敗しました\r\n") +
+                                       CaptureMidiSystem::kFailedOpen});
 }
 
 }  // namespace

@@ -16,9 +16,10 @@
 
 #include "composer/ui/frm_main.h"
 #include "dialogs/app_services.h"
-#include "midi/default_midi_system.h"
+#include "midi/short_message.h"
 #include "platform/qt_event_pump.h"
 #include "player/ui/frm_player.h"
+#include "sound/default_midi_system.h"
 #include "tests/composer/composer_window.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
@@ -54,7 +55,7 @@ bool OwnPortsLeave(const test::JackPeer& peer) {
 }
 
 bool IsNoteOn(const Event& e, int channel) {
-    return e.bytes.size() == 3 && e.bytes[0] == 0x90 + channel && e.bytes[2] > 0;
+    return e.bytes.size() == 3 && e.bytes[0] == kNoteOn + channel && e.bytes[2] > 0;
 }
 
 class ComposerInTheStudioTest : public test::JackTest {
@@ -82,10 +83,10 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
 
     std::vector<std::string> take;
     QTimer::singleShot(700, [&] {
-        for (std::uint8_t note : {50, 53, 57}) peer->send({0x90, note, 80});
-        peer->send({0x90, 72, 100});
+        for (std::uint8_t note : {50, 53, 57}) peer->send({kNoteOn, note, 80});
+        peer->send({kNoteOn, 72, 100});
     });
-    QTimer::singleShot(1000, [&] { peer->send({0x80, 72, 0}); });
+    QTimer::singleShot(1000, [&] { peer->send({kNoteOff, 72, 0}); });
     QTimer::singleShot(2600, [&] {
         take = w->composer().take.lines();
         // The save dialog that the stop brings up is cancelled.
@@ -101,8 +102,8 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
     EXPECT_FALSE(system.builtinSynth().audioRunning()) << "nothing sounds but Orvane:out";
 
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.front().bytes, std::vector<std::uint8_t>{0xFA}) << "Start before any note";
-    auto isStop = [](const Event& e) { return e.bytes == std::vector<std::uint8_t>{0xFC}; };
+    EXPECT_EQ(got.front().bytes, std::vector<std::uint8_t>{kMidiStart}) << "Start before any note";
+    auto isStop = [](const Event& e) { return e.bytes == std::vector<std::uint8_t>{kMidiStop}; };
     const auto stopAt = std::find_if(got.begin(), got.end(), isStop);
     ASSERT_NE(stopAt, got.end());
     EXPECT_TRUE(std::none_of(stopAt, got.end(), [](const Event& e) { return IsNoteOn(e, 9); }))
@@ -111,7 +112,7 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
     // comes when the key is handled, which a busy machine delays.
     std::vector<std::uint32_t> clockFrames;
     for (auto e = got.begin(); e != stopAt; ++e) {
-        if (e->bytes == std::vector<std::uint8_t>{0xF8}) clockFrames.push_back(e->frame);
+        if (e->bytes == std::vector<std::uint8_t>{kMidiClock}) clockFrames.push_back(e->frame);
     }
     ASSERT_GE(clockFrames.size(), 48u);
     // An xrun (a machine busy elsewhere) moves the frames after it.
@@ -166,16 +167,16 @@ TEST_F(ComposerInTheStudioTest, ClosingWhilePlayingLeavesNothingSoundingElsewher
     for (const Event& e : got) {
         if (e.bytes.size() != 3) continue;
         const int kind = e.bytes[0] & 0xF0, channel = e.bytes[0] & 0x0F;
-        if (kind == 0x90) sounding[{channel, e.bytes[1]}] = e.bytes[2] > 0;
-        if (kind == 0x80) sounding[{channel, e.bytes[1]}] = false;
-        notes += kind == 0x90 && e.bytes[2] > 0;
+        if (kind == kNoteOn) sounding[{channel, e.bytes[1]}] = e.bytes[2] > 0;
+        if (kind == kNoteOff) sounding[{channel, e.bytes[1]}] = false;
+        notes += kind == kNoteOn && e.bytes[2] > 0;
     }
     EXPECT_GE(notes, 3) << "the bass, struck again, and the held melody";
     for (const auto& [key, on] : sounding) {
         EXPECT_FALSE(on) << "channel " << key.first << " note " << key.second;
     }
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back().bytes, std::vector<std::uint8_t>{0xFC}) << "the Stop last";
+    EXPECT_EQ(got.back().bytes, std::vector<std::uint8_t>{kMidiStop}) << "the Stop last";
 }
 
 // The Player keeps the ports from its window's opening to its close, so that

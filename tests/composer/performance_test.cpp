@@ -786,7 +786,11 @@ TEST_F(StopTest, AFailedWriteKeepsTheTakeAndWhatWasThereAndAsksAgain) {
     const std::string good = out.filePath("again.ovs").toStdString();
     rig.dialogs.fileAnswers = {blocked, good};
     stopAt(rig, 0.3);
+    testing::internal::CaptureStderr();
     rig.composer.StartRecordMode();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged.rfind("orvane: cannot save " + blocked + ": ", 0), 0u) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << "one line: " << logged;
 
     ASSERT_EQ(rig.dialogs.asked.size(), 3u);
     EXPECT_EQ(rig.dialogs.asked[1].kind, "message");

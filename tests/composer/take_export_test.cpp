@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "composer/composer.h"
-#include "midi/builtin_synth.h"
+#include "sound/builtin_synth.h"
 #include "tests/composer/composer_rig.h"
 #include "tests/composer/pattern_folder.h"
 #include "tests/support/files.h"

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "midi/default_midi_system.h"
 #include "midi/own_ports.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/virtual_clock.h"
@@ -23,7 +23,9 @@ class FakePorts final : public SystemPorts {
     std::vector<std::string> portNames() override {
         return {"Midi Through:0", "USB Keys:0", "Synth:1"};
     }
-    std::unique_ptr<MidiOutput> open(int) override { return nullptr; }
+    Result<std::unique_ptr<MidiOutput>> open(int) override {
+        return Status::Failed("the fake port does not open");
+    }
 };
 
 // Other programs' outputs, as Orvane's own ports would list them.

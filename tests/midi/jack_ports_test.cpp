@@ -105,18 +105,18 @@ TEST_F(JackPortsTest, MessagesOfOneMomentKeepTheirOrderAndLateOnesGoAtOnce) {
     ASSERT_NE(own, nullptr);
     ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
     const double due = clock.now() + 0.03;
-    own->send({0x90, 60, 100, 3}, due + 0.001);
+    own->send({kNoteOn, 60, 100, 3}, due + 0.001);
     own->send({kMidiStart, 0, 0, 1}, due);
     own->send({kMidiClock, 0, 0, 1}, due);
     own->send({0x99, 36, 100, 3}, due);
-    own->send({0xC0, 81, 0, 2}, clock.now() - 1.0);  // long past its moment
+    own->send({kProgramChange, 81, 0, 2}, clock.now() - 1.0);  // long past its moment
     const auto got = received(5);
     ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[0].bytes, (Bytes{0xC0, 81}));
+    EXPECT_EQ(got[0].bytes, (Bytes{kProgramChange, 81}));
     EXPECT_EQ(got[1].bytes, Bytes{kMidiStart});
     EXPECT_EQ(got[2].bytes, Bytes{kMidiClock});
     EXPECT_EQ(got[3].bytes, (Bytes{0x99, 36, 100}));
-    EXPECT_EQ(got[4].bytes, (Bytes{0x90, 60, 100}));
+    EXPECT_EQ(got[4].bytes, (Bytes{kNoteOn, 60, 100}));
     EXPECT_EQ(got[1].frame, got[3].frame);
 }
 
@@ -128,8 +128,8 @@ TEST_F(JackPortsTest, MessagesPastAFullBufferGoInTheNextPeriods) {
     ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
     constexpr int kCount = 3000;
     const auto sent = [](int i) {
-        return Bytes{static_cast<std::uint8_t>(0x90 | (i % 16)), static_cast<std::uint8_t>(i % 128),
-                     static_cast<std::uint8_t>(1 + i / 128)};
+        return Bytes{static_cast<std::uint8_t>(kNoteOn | (i % 16)),
+                     static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(1 + i / 128)};
     };
     const double due = clock.now() + 0.02;
     for (int i = 0; i < kCount; ++i) {
@@ -252,8 +252,9 @@ TEST_F(JackPortsTest, ClosingLosesNothingAlreadySent) {
     ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
     const double now = clock.now();
     for (int note = 60; note < 64; ++note) {
-        own->send({0x90, static_cast<std::uint8_t>(note), 100, 3}, now + 0.005);
-        own->send({0x80, static_cast<std::uint8_t>(note), 0, 3}, now + 0.005 + (note - 59) * 0.003);
+        own->send({kNoteOn, static_cast<std::uint8_t>(note), 100, 3}, now + 0.005);
+        own->send({kNoteOff, static_cast<std::uint8_t>(note), 0, 3},
+                  now + 0.005 + (note - 59) * 0.003);
     }
     own->send({kMidiStop, 0, 0, 1}, now + 0.02);
     QElapsedTimer timer;
@@ -263,7 +264,7 @@ TEST_F(JackPortsTest, ClosingLosesNothingAlreadySent) {
     received(9);
     ASSERT_EQ(events.size(), 9u);
     int offs = 0;
-    for (const auto& e : events) offs += e.bytes.size() == 3 && e.bytes[0] == 0x80;
+    for (const auto& e : events) offs += e.bytes.size() == 3 && e.bytes[0] == kNoteOff;
     EXPECT_EQ(offs, 4);
     EXPECT_EQ(events.back().bytes, Bytes{kMidiStop});
 }
@@ -297,9 +298,9 @@ TEST_F(JackPortsTest, AMomentKeepsItsFrameWhenAClockReadingIsStale) {
             events.clear();
             const double due = stale.now() + 0.05;
             if (inFirst) stale.arm(k);
-            own->send({0x90, 60, 100, 3}, due);
+            own->send({kNoteOn, 60, 100, 3}, due);
             if (!inFirst) stale.arm(k);
-            own->send({0x90, 64, 100, 3}, due);
+            own->send({kNoteOn, 64, 100, 3}, due);
             const auto got = received(2);
             ASSERT_EQ(got.size(), 2u);
             EXPECT_EQ(got[0].frame, got[1].frame);
@@ -314,9 +315,9 @@ TEST_F(JackPortsTest, TheSavedInputPlaysIntoTheOwnInput) {
     auto ports = ownPorts();
     std::vector<std::int32_t> words;
     const auto hold = ports->hold([&](std::int32_t word) { words.push_back(word); });
-    peer->send({0x90, 50, 100});
-    peer->send({0xF8});  // not a channel message
-    peer->send({0x80, 50, 0});
+    peer->send({kNoteOn, 50, 100});
+    peer->send({kMidiClock});  // not a channel message
+    peer->send({kNoteOff, 50, 0});
     ASSERT_TRUE(RunUntil([&] { return words.size() >= 2; }));
     EXPECT_EQ(words, (std::vector<std::int32_t>{test::on(0, 50, 100), test::off(0, 50)}));
 }
@@ -330,8 +331,8 @@ TEST_F(JackPortsTest, AHandlerThatClosesThePortsIsSafe) {
         hold.reset();  // the last hold: the client goes, inside its own wake
     });
     ASSERT_TRUE(peer->connect(peer->outName(), "Orvane:in"));
-    peer->send({0x90, 60, 1});
-    peer->send({0x90, 62, 1});
+    peer->send({kNoteOn, 60, 1});
+    peer->send({kNoteOn, 62, 1});
     ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
@@ -350,7 +351,7 @@ TEST_F(JackPortsTest, AServerThatGoesAwayStopsNothing) {
     ASSERT_TRUE(RunUntil([&] { return !hold->open(); })) << "the shutdown is noticed";
     QElapsedTimer timer;
     timer.start();
-    hold->send({0x90, 60, 100, 3}, kDueNow);
+    hold->send({kNoteOn, 60, 100, 3}, kDueNow);
     EXPECT_FALSE(ports->hold()->open()) << "no server to open on";
     hold.reset();
     EXPECT_LT(timer.elapsed(), 1000);
@@ -396,7 +397,7 @@ TEST(AlsaSeqPorts, TimedMessagesReachASubscriber) {
     ASSERT_TRUE(own->connectSource(*found));
     std::vector<std::int32_t> words;
     own->onInput = [&](std::int32_t w) { words.push_back(w); };
-    other->send({0x90, 64, 90, 3}, clock.now() + 0.02);
+    other->send({kNoteOn, 64, 90, 3}, clock.now() + 0.02);
     ASSERT_TRUE(RunUntil([&] { return !words.empty(); }));
     EXPECT_EQ(words.front(), test::on(0, 64, 90));
 }

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "midi/default_midi_system.h"
 #include "midi/short_message.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/recording_dialogs.h"
@@ -43,13 +43,19 @@ TEST_F(MidiControlTest, TheSavedDeviceIsReadAtEveryOpen) {
     EXPECT_EQ(system.openOutputs(), 1) << "a reopen must not leave the old output open";
 }
 
-TEST_F(MidiControlTest, AFailedOpenSaysSoAndClearsTheFlag) {
+TEST_F(MidiControlTest, AFailedOpenSaysWhyAndClearsTheFlag) {
     control.OpenMidiPort(port, dialogs);
     system.failOpens(true);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(control.OpenMidiPort(port, dialogs));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("orvane: MIDI device -1 does not open: ") +
+                  CaptureMidiSystem::kFailedOpen + "\n");
     EXPECT_FALSE(control.MidiIsOpen());
     EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"MIDIデバイスオープンに失敗しました"});
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{std::string("MIDIデバイスオープンに失敗しました\r\n") +
+                                       CaptureMidiSystem::kFailedOpen});
     port.sendMessage(kNoteOn, 0, 60, 100);  // lost, harmlessly
     EXPECT_TRUE(system.sent().empty());
 }
@@ -57,7 +63,9 @@ TEST_F(MidiControlTest, AFailedOpenSaysSoAndClearsTheFlag) {
 TEST_F(MidiControlTest, ASavedDeviceThatIsGoneFailsToOpen) {
     settings.writeSetting("Orvane", "MIDI", "DEVICEID", "7");
     EXPECT_FALSE(control.OpenMidiPort(port, dialogs));
-    EXPECT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{std::string("MIDIデバイスオープンに失敗しました\r\n") +
+                                       CaptureMidiSystem::kNoDevice});
 }
 
 TEST_F(MidiControlTest, ASavedNumberBelowMinusOneOpensTheDefaultDevice) {
@@ -87,7 +95,7 @@ TEST_F(MidiControlTest, OnlyValidMessagesAreSent) {
     port.sendMessage(kNoteOn, 9, 42, 100, 12.5);
     port.sendMessage(kNoteOn, 16, 42, 100);
     port.sendMessage(kProgramChange, 0, 128, 0);
-    port.send(0x90 + 200 * 256);
+    port.send(kNoteOn + 200 * 256);
     ASSERT_EQ(system.sent().size(), 1u);
     EXPECT_EQ(system.sent()[0].word, 6564505);
     EXPECT_EQ(system.sent()[0].due, 12.5);
@@ -98,9 +106,9 @@ class FakePorts final : public SystemPorts {
   public:
     explicit FakePorts(std::vector<std::string> names) : names_(std::move(names)) {}
     std::vector<std::string> portNames() override { return names_; }
-    std::unique_ptr<MidiOutput> open(int port) override {
+    Result<std::unique_ptr<MidiOutput>> open(int port) override {
         opened.push_back(port);
-        return nullptr;
+        return Status::Failed("the fake port does not open");
     }
     std::vector<std::string> names_;
     std::vector<int> opened;
@@ -117,7 +125,7 @@ TEST(DefaultMidiSystem, TheBuiltinSynthesizerComesFirstThenTheSystemPorts) {
     EXPECT_EQ(midi.getDeviceName(1), "Midi Through:0");
     EXPECT_EQ(midi.getDeviceName(2), "USB:0");
     EXPECT_EQ(midi.getDeviceName(3), "");
-    system.open(2);
+    EXPECT_EQ(system.open(2).message(), "the fake port does not open");
     EXPECT_EQ(fake.opened, std::vector<int>{1});
 
     // A port that comes while the list is read shows at the next count, not
@@ -137,7 +145,8 @@ TEST(DefaultMidiSystem, ANumberBelowMinusOneOpensTheBuiltinSynthesizer) {
     FakePorts& fake = *ports;
     DefaultMidiSystem system(settings, std::move(ports));
     for (const int device : {-2, std::numeric_limits<int>::min()}) {
-        EXPECT_EQ(system.open(device), nullptr) << device;
+        EXPECT_EQ(system.open(device).message(), "SoundFontを読み込めません: /nonexistent/none.sf2")
+            << device;
     }
     EXPECT_TRUE(fake.opened.empty());
     EXPECT_EQ(system.builtinSynth().loadCount(), 2);
@@ -149,7 +158,10 @@ TEST(DefaultMidiSystem, WithoutAnAlsaSequencerOnlyTheBuiltinSynthesizerIsListed)
     DefaultMidiSystem system(settings);
     if (system.deviceCount() != 1) GTEST_SKIP() << "an ALSA sequencer is present";
     EXPECT_EQ(system.deviceName(0), DefaultMidiSystem::kBuiltinName);
-    EXPECT_EQ(system.open(1), nullptr);
+    const auto opened = system.open(1);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.message().find("ALSA"), std::string::npos)
+        << "RtMidi's reason: " << opened.message();
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 
 #include <map>
 
-#include "midi/default_midi_system.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
+#include "tests/support/opened_output.h"
 #include "tests/support/virtual_clock.h"
 
 namespace orvane {
@@ -110,7 +111,7 @@ TEST_P(OwnPortsChoiceTest, OpensOnTheChosenApiOrNone) {
     EXPECT_EQ(world.tried, c.tried);
     EXPECT_EQ(ports->api(), c.opened);
     EXPECT_EQ(hold->open(), c.opened.has_value());
-    hold->send({0x90, 60, 100, 3}, 1.0);  // nowhere to go without a client: dropped
+    hold->send({kNoteOn, 60, 100, 3}, 1.0);  // nowhere to go without a client: dropped
 }
 
 using A = OwnPortsApi;
@@ -214,9 +215,9 @@ class RecordingOutput final : public MidiOutput {
 class OnePort final : public SystemPorts {
   public:
     std::vector<std::string> portNames() override { return {"Synth:0"}; }
-    std::unique_ptr<MidiOutput> open(int) override {
+    Result<std::unique_ptr<MidiOutput>> open(int) override {
         ++opens;
-        return std::make_unique<RecordingOutput>(sent);
+        return std::unique_ptr<MidiOutput>(std::make_unique<RecordingOutput>(sent));
     }
     std::vector<std::pair<std::int32_t, double>> sent;
     int opens = 0;
@@ -237,11 +238,11 @@ class SystemWithOwnPortsTest : public OwnPortsTest {
 
 TEST_F(SystemWithOwnPortsTest, EveryMessageToTheDeviceGoesToTheOwnPortAsWell) {
     ASSERT_NE(system->ownPorts(), nullptr);
-    auto out = system->open(1);
+    auto out = test::Opened(system->open(1));
     ASSERT_NE(out, nullptr);
     out->send(test::on(9, 42, 100), 1000.5);
     out->send(PackShortMessage(kProgramChange, 3, 81, 0), kDueNow);
-    out->send(0xF8, 1000.6);  // not a channel message: the own port gets none either
+    out->send(kMidiClock, 1000.6);  // not a channel message: the own port gets none either
     const std::vector<std::pair<std::int32_t, double>> toDevice{
         {test::on(9, 42, 100), 1000.5}, {PackShortMessage(kProgramChange, 3, 81, 0), kDueNow}};
     EXPECT_EQ(port->sent, toDevice);
@@ -255,7 +256,7 @@ TEST_F(SystemWithOwnPortsTest, EveryMessageToTheDeviceGoesToTheOwnPortAsWell) {
 
 TEST_F(SystemWithOwnPortsTest, WithoutOwnPortsTheDeviceStillOpens) {
     world.there[OwnPortsApi::Jack] = false;
-    auto out = system->open(1);
+    auto out = test::Opened(system->open(1));
     ASSERT_NE(out, nullptr);
     out->send(test::on(0, 60, 127), kDueNow);
     EXPECT_EQ(port->sent.size(), 1u);
@@ -264,7 +265,7 @@ TEST_F(SystemWithOwnPortsTest, WithoutOwnPortsTheDeviceStillOpens) {
 TEST_F(SystemWithOwnPortsTest, TheOwnPortAloneOpensNoDevice) {
     settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", "1");
     settings.writeSetting("Orvane", "MIDI", "DEVICEID", "1");
-    auto out = system->open(1);
+    auto out = test::Opened(system->open(1));
     ASSERT_NE(out, nullptr);
     out->send(test::on(0, 72, 90), 1000.0);
     EXPECT_EQ(port->opens, 0);
@@ -274,8 +275,9 @@ TEST_F(SystemWithOwnPortsTest, TheOwnPortAloneOpensNoDevice) {
     // Without own ports there is nothing to open.
     out.reset();
     world.there[OwnPortsApi::Jack] = false;
-    EXPECT_EQ(system->open(1), nullptr);
-    EXPECT_EQ(system->open(-1), nullptr);
+    for (int device : {1, -1}) {
+        EXPECT_EQ(system->open(device).message(), "Orvane自身のMIDIポートを開けません") << device;
+    }
 }
 
 }  // namespace

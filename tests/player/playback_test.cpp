@@ -165,7 +165,9 @@ TEST_F(Playback, AFailedOpenIsReportedAndThePlaybackRunsSilently) {
     ASSERT_TRUE(player.LoadSong(GoldenSongPath()));
     system.failOpens(true);
     player.PlayClicked();
-    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"MIDIデバイスオープンに失敗しました"}));
+    EXPECT_EQ(dialogs.messages(),
+              (std::vector<std::string>{std::string("MIDIデバイスオープンに失敗しました\r\n") +
+                                        CaptureMidiSystem::kFailedOpen}));
     EXPECT_TRUE(system.sent().empty());
     EXPECT_NEAR(clock.now() - kStart, 1.05 + kLate, 1e-9);
     EXPECT_EQ(player.PlayerStatus, "Stop");

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <algorithm>
 
 #include "tests/player/player_fixture.h"
 
@@ -65,7 +66,11 @@ TEST_F(PlayerLoad, AFileThatCannotBeReadKeepsTheOldSong) {
     for (const auto& [path, reason] : cases) {
         dialogs.asked.clear();
         dialogs.fileAnswers = {path};
+        testing::internal::CaptureStderr();
         player.OpenClicked();
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(logged.rfind("orvane: cannot read " + path + ": ", 0), 0u) << logged;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
         const auto messages = dialogs.messages();
         ASSERT_EQ(messages.size(), 1u) << path;
         const std::string start = "ファイルを読み込めませんでした\r\n" + path + "\r\n";

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -217,8 +218,17 @@ TEST_P(UpdateCheckServerTest, EndsAsTheBodySays) {
                       {server.address() + "/orvane.version", "127.0.0.1"});
     check.setTimeouts(1, 1);  // a silent server would hold the program's own 10 s
 
+    testing::internal::CaptureStderr();
     const UpdateOutcome outcome = check.CheckUpdate();
+    const std::string logged = testing::internal::GetCapturedStderr();
 
+    // A failure is one line on standard error, saying why; anything else, none.
+    if (c.ending == Ending::Failed) {
+        EXPECT_EQ(logged.rfind("orvane: the update check failed: ", 0), 0u) << logged;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    } else {
+        EXPECT_EQ(logged, "");
+    }
     EXPECT_EQ(host.log, ExpectedLog(c.ending));
     EXPECT_EQ(dialogs.boxes, ExpectedBoxes(c.ending));
     if (c.ending == Ending::AskedYes) {

@@ -89,7 +89,7 @@ TEST(SoundingNotes, EndsTheNotesLeftOnByChannelThenNote) {
     // Ended: nothing is left to end.
     EXPECT_TRUE(notes.endAll().empty());
 
-    notes.track(message(0x90, 1, 1));
+    notes.track(message(kNoteOn, 1, 1));
     notes.clear();
     EXPECT_TRUE(notes.endAll().empty());
 }

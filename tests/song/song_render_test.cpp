@@ -120,7 +120,7 @@ TEST_F(SongRender, FollowsThePlanItIsGiven) {
 TEST_F(SongRender, StartsOnASilentSynth) {
     // A note left on the synth before the render is stopped by its reset.
     ShortMessage on;
-    on.status = 0x90;
+    on.status = kNoteOn;
     on.data1 = 60;
     on.data2 = 127;
     on.size = 3;

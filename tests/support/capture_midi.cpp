@@ -28,10 +28,11 @@ std::string CaptureMidiSystem::deviceName(int index) {
     return names_[static_cast<size_t>(index)];
 }
 
-std::unique_ptr<MidiOutput> CaptureMidiSystem::open(int device) {
+Result<std::unique_ptr<MidiOutput>> CaptureMidiSystem::open(int device) {
     opened_.push_back(device);
-    if (failOpens_ || device < -1 || device >= deviceCount()) return nullptr;
-    return std::make_unique<CaptureOutput>(*this, device);
+    if (failOpens_) return Status::Failed(kFailedOpen);
+    if (device < -1 || device >= deviceCount()) return Status::Failed(kNoDevice);
+    return std::unique_ptr<MidiOutput>(std::make_unique<CaptureOutput>(*this, device));
 }
 
 std::vector<std::int32_t> CaptureMidiSystem::words() const {

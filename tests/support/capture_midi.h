@@ -14,6 +14,9 @@ namespace orvane {
 // every word sent, with its due time and the clock reading at the send.
 class CaptureMidiSystem final : public MidiSystem {
   public:
+    static constexpr const char* kFailedOpen = "the capture refuses to open";
+    static constexpr const char* kNoDevice = "no such capture device";
+
     struct Sent {
         int device;
         std::int32_t word;
@@ -25,9 +28,9 @@ class CaptureMidiSystem final : public MidiSystem {
 
     int deviceCount() override { return static_cast<int>(names_.size()); }
     std::string deviceName(int index) override;
-    std::unique_ptr<MidiOutput> open(int device) override;
+    Result<std::unique_ptr<MidiOutput>> open(int device) override;
 
-    // While set, every open fails.
+    // While set, every open fails, for kFailedOpen.
     void failOpens(bool fail) { failOpens_ = fail; }
 
     const std::vector<Sent>& sent() const { return sent_; }

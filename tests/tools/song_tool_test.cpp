@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <sstream>
 
-#include "midi/builtin_synth.h"
+#include "sound/builtin_synth.h"
 #include "tests/support/files.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/virtual_clock.h"

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <thread>
 
-#include "midi/builtin_synth.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/version.h"
@@ -17,6 +16,7 @@
 #include "song/song_reader.h"
 #include "song/song_render.h"
 #include "song/song_summary.h"
+#include "sound/builtin_synth.h"
 
 namespace orvane {
 namespace {

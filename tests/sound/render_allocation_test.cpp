@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "midi/builtin_synth.h"
-#include "midi/default_midi_system.h"
 #include "midi/midi_output.h"
+#include "sound/builtin_synth.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/opened_output.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(RenderAllocation, PlacingAndRenderingAllocateNothing) {
         ASSERT_TRUE(synth.ensureLoaded("")) << "no General MIDI SoundFont installed";
         std::unique_ptr<MidiOutput> out;
         if (c.throughAnOutput) {
-            out = system.open(-1);
+            out = test::Opened(system.open(-1));
             ASSERT_NE(out, nullptr) << synth.audioError();
         }
         std::vector<float> audio(2 * 512);

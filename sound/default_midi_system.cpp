@@ -1,5 +1,6 @@
-#include "midi/default_midi_system.h"
+#include "sound/default_midi_system.h"
 
+#include "platform/translate.h"
 #include "settings/settings_values.h"
 
 namespace orvane {
@@ -57,32 +58,47 @@ std::string DefaultMidiSystem::deviceName(int index) {
     return (*portNames_)[static_cast<size_t>(index - 1)];
 }
 
-std::unique_ptr<MidiOutput> DefaultMidiSystem::open(int device) {
+Result<std::unique_ptr<MidiOutput>> DefaultMidiSystem::open(int device) {
     if (ReadOwnPortOnly(settings_)) {
         auto own = ownPorts_->hold();
-        return own->open() ? WithOwnPort(nullptr, std::move(own)) : nullptr;
+        if (!own->open()) {
+            return Status::Failed(Tr("DefaultMidiSystem", "Orvane自身のMIDIポートを開けません"));
+        }
+        return WithOwnPort(nullptr, std::move(own));
     }
     // The own ports first: a device such as the "file" driver starts its
     // work the moment it opens.
     auto own = ownPorts_->hold();
     auto output = openDevice(device);
-    return output ? WithOwnPort(std::move(output), std::move(own)) : nullptr;
+    if (!output) return output;
+    return WithOwnPort(std::move(*output), std::move(own));
 }
 
-std::unique_ptr<MidiOutput> DefaultMidiSystem::openDevice(int device) {
+Result<std::unique_ptr<MidiOutput>> DefaultMidiSystem::openDevice(int device) {
     // Below 1 only -1 and 0 name a device, the built-in synthesizer; it also
     // stands in for any lower number, which names none.
-    if (device < 1) {
-        const SynthSettings s = ReadSynthSettings(settings_);
-        if (!synth_->ensureLoaded(s.soundFont)) return nullptr;
-        BuiltinSynth::AudioConfig audio{s.audioDriver, s.audioFile,
-                                        BuiltinSynth::kDefaultLatencySeconds};
-        if (s.latencyMs > 0) audio.latencySeconds = s.latencyMs / 1000.0;
-        audio.jackConnect = s.jackConnect;
-        if (!synth_->startAudio(audio)) return nullptr;
-        return std::make_unique<BuiltinOutput>(*synth_);
-    }
+    if (device < 1) return openBuiltin();
     return ports_->open(device - 1);
+}
+
+Result<std::unique_ptr<MidiOutput>> DefaultMidiSystem::openBuiltin() {
+    const SynthSettings s = ReadSynthSettings(settings_);
+    if (!synth_->loaded()) {
+        const std::string soundFont = BuiltinSynth::FindSoundFont(s.soundFont);
+        if (soundFont.empty()) {
+            return Status::Failed(Tr("DefaultMidiSystem", "SoundFontが見つかりません"));
+        }
+        if (!synth_->ensureLoaded(soundFont)) {
+            return Status::Failed(Tr("DefaultMidiSystem", "SoundFontを読み込めません: ") +
+                                  soundFont);
+        }
+    }
+    BuiltinSynth::AudioConfig audio{s.audioDriver, s.audioFile,
+                                    BuiltinSynth::kDefaultLatencySeconds};
+    if (s.latencyMs > 0) audio.latencySeconds = s.latencyMs / 1000.0;
+    audio.jackConnect = s.jackConnect;
+    if (!synth_->startAudio(audio)) return Status::Failed(synth_->audioError());
+    return std::unique_ptr<MidiOutput>(std::make_unique<BuiltinOutput>(*synth_));
 }
 
 }  // namespace orvane

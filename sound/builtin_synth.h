@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "midi/audio_output.h"
-#include "midi/message_queue.h"
 #include "midi/short_message.h"
-#include "midi/synth_schedule.h"
 #include "platform/clock.h"
+#include "sound/audio_output.h"
+#include "sound/message_queue.h"
+#include "sound/synth_schedule.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;

@@ -1,4 +1,4 @@
-#include "midi/audio_output.h"
+#include "sound/audio_output.h"
 
 #include <sched.h>
 #include <unistd.h>

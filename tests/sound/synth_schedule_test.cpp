@@ -1,4 +1,4 @@
-#include "midi/synth_schedule.h"
+#include "sound/synth_schedule.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "midi/builtin_synth.h"
-#include "midi/default_midi_system.h"
+#include "sound/builtin_synth.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/opened_output.h"
 
 namespace orvane {
 namespace {
@@ -313,7 +314,7 @@ TEST(BuiltinDevice, ClosingDropsWhatIsScheduledAndSilencesEveryNote) {
     settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/out.wav").toStdString());
     SteadyClock clock;
     DefaultMidiSystem system(settings, clock);
-    auto out = system.open(-1);
+    auto out = test::Opened(system.open(-1));
     ASSERT_NE(out, nullptr);
     out->send(PackShortMessage(kNoteOn, 0, 60, 100), kDueNow);
     out->send(PackShortMessage(kNoteOn, 9, 49, 127), clock.now() + 0.3);

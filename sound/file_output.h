@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "midi/audio_output.h"
 #include "platform/result.h"
+#include "sound/audio_output.h"
 
 typedef struct sf_private_tag SNDFILE;
 

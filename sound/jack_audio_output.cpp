@@ -1,4 +1,4 @@
-#include "midi/jack_audio_output.h"
+#include "sound/jack_audio_output.h"
 
 #include <jack/jack.h>
 

@@ -1,4 +1,4 @@
-#include "midi/synth_schedule.h"
+#include "sound/synth_schedule.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,15 +7,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "midi/builtin_synth.h"
-#include "midi/default_midi_system.h"
-#include "midi/jack_audio_output.h"
 #include "midi/jack_ports.h"
-#include "midi/synth_schedule.h"
 #include "platform/clock.h"
+#include "sound/builtin_synth.h"
+#include "sound/default_midi_system.h"
+#include "sound/jack_audio_output.h"
+#include "sound/synth_schedule.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
+#include "tests/support/opened_output.h"
 
 namespace orvane {
 namespace {
@@ -58,14 +59,14 @@ class JackSynthTest : public test::JackTest {
     // Plays a note on the synth and waits until the peer hears it.
     bool soundReachesPeer() {
         peer->listen();
-        synth.send({0x90, 72, 110, 3});
+        synth.send({kNoteOn, 72, 110, 3});
         const bool heard = RunUntil([&] { return Peak(peer->heard().samples) > kAudible; });
-        synth.send({0x80, 72, 0, 3});
+        synth.send({kNoteOff, 72, 0, 3});
         return heard;
     }
     bool messageReachesPeer(JackOwnPorts& own) {
         peer->take();
-        own.send({0x90, 61, 99, 3}, kDueNow);
+        own.send({kNoteOn, 61, 99, 3}, kDueNow);
         std::vector<test::JackPeer::Event> got;
         return RunUntil([&] {
             for (auto& e : peer->take()) got.push_back(std::move(e));
@@ -82,7 +83,7 @@ TEST_F(JackSynthTest, TheSynthSoundsOnTheClientThatHoldsTheOwnPorts) {
     settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "jack");
     settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "jack");
     DefaultMidiSystem system(settings, clock);
-    auto out = system.open(-1);
+    auto out = test::Opened(system.open(-1));
     ASSERT_NE(out, nullptr) << system.builtinSynth().audioError();
     const auto ports = peer->ports();
     for (const char* name : {"Orvane:out", "Orvane:in", "Orvane:left", "Orvane:right"}) {
@@ -167,7 +168,7 @@ TEST_F(JackSynthTest, TheOutputGoesToThePlaybackPortsUnlessTurnedOff) {
         settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "none");
         if (c.setting) settings.writeSetting("Orvane", "SYNTH", "JACKCONNECT", c.setting);
         DefaultMidiSystem system(settings, clock);
-        auto out = system.open(-1);
+        auto out = test::Opened(system.open(-1));
         ASSERT_NE(out, nullptr) << system.builtinSynth().audioError();
         EXPECT_EQ(peer->connections("Orvane:left"), c.left);
         EXPECT_EQ(peer->connections("Orvane:right"), c.right);

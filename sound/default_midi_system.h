@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "midi/builtin_synth.h"
 #include "midi/midi_output.h"
 #include "midi/own_ports.h"
 #include "midi/rtmidi_ports.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
+#include "sound/builtin_synth.h"
 
 namespace orvane {
 
@@ -33,7 +33,7 @@ class DefaultMidiSystem final : public MidiSystem {
 
     int deviceCount() override;
     std::string deviceName(int index) override;
-    std::unique_ptr<MidiOutput> open(int device) override;
+    Result<std::unique_ptr<MidiOutput>> open(int device) override;
     OwnPorts* ownPorts() override { return ownPorts_.get(); }
 
     BuiltinSynth& builtinSynth() { return *synth_; }
@@ -41,7 +41,8 @@ class DefaultMidiSystem final : public MidiSystem {
     static constexpr const char* kBuiltinName = "Built-in synthesizer (FluidSynth)";
 
   private:
-    std::unique_ptr<MidiOutput> openDevice(int device);
+    Result<std::unique_ptr<MidiOutput>> openDevice(int device);
+    Result<std::unique_ptr<MidiOutput>> openBuiltin();
 
     const SettingsStore& settings_;
     std::unique_ptr<BuiltinSynth> synth_;

@@ -1,4 +1,4 @@
-#include "midi/builtin_synth.h"
+#include "sound/builtin_synth.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "midi/default_midi_system.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/opened_output.h"
 
 namespace orvane {
 namespace {
@@ -100,7 +101,7 @@ TEST(BuiltinSynth, TheSoundFontIsLoadedOncePerRun) {
     settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/out.wav").toStdString());
     DefaultMidiSystem system(settings);
     for (int device : {-1, 0, -1}) {
-        auto out = system.open(device);
+        auto out = test::Opened(system.open(device));
         ASSERT_NE(out, nullptr) << device;
         EXPECT_TRUE(system.builtinSynth().audioRunning());
         out.reset();
@@ -137,7 +138,7 @@ TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
     {
         DefaultMidiSystem system(settings);
         for (int performance = 0; performance < 2; ++performance) {
-            auto out = system.open(-1);
+            auto out = test::Opened(system.open(-1));
             ASSERT_NE(out, nullptr);
             opened.push_back(secondsSince(start));
             out->send(PackShortMessage(kProgramChange, 0, 0, 0), kDueNow);
@@ -181,16 +182,28 @@ TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
     }
 }
 
-TEST(BuiltinSynth, AMissingSoundFontOrDriverFailsTheOpen) {
-    test::MemorySettings settings;
-    settings.writeSetting("Orvane", "SYNTH", "SOUNDFONT", "/nonexistent/none.sf2");
-    DefaultMidiSystem missingFont(settings);
-    EXPECT_EQ(missingFont.open(-1), nullptr);
-
-    test::MemorySettings noDriver;
-    noDriver.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "nosuchdriver");
-    DefaultMidiSystem system(noDriver);
-    EXPECT_EQ(system.open(-1), nullptr);
+TEST(BuiltinSynth, AMissingSoundFontOrDriverFailsTheOpenAndSaysWhy) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"SOUNDFONT", "/nonexistent/none.sf2", "SoundFontを読み込めません: /nonexistent/none.sf2"},
+        {"AUDIODRIVER", "nosuchdriver",
+         "no audio output through FluidSynth's \"nosuchdriver\" driver"},
+    };
+    for (const auto& c : cases) {
+        test::MemorySettings settings;
+        settings.writeSetting("Orvane", "SYNTH", c.key, c.value);
+        DefaultMidiSystem system(settings);
+        testing::internal::CaptureStderr();
+        const auto opened = system.open(-1);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(opened) << c.key;
+        EXPECT_EQ(opened.message(), c.reason);
+        EXPECT_EQ(logged.find("orvane:"), std::string::npos)
+            << "the device says nothing itself; whoever opened it does: " << logged;
+    }
 }
 
 }  // namespace

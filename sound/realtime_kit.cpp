@@ -1,4 +1,4 @@
-#include "midi/realtime_kit.h"
+#include "sound/realtime_kit.h"
 
 #include <dbus/dbus.h>
 #include <stdlib.h>

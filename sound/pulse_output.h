@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "midi/audio_output.h"
 #include "platform/result.h"
+#include "sound/audio_output.h"
 
 typedef struct pa_threaded_mainloop pa_threaded_mainloop;
 typedef struct pa_context pa_context;

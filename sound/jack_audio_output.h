@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "midi/audio_output.h"
 #include "platform/result.h"
+#include "sound/audio_output.h"
 
 typedef struct _jack_port jack_port_t;
 

@@ -1,4 +1,4 @@
-#include "midi/pulse_output.h"
+#include "sound/pulse_output.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,9 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "midi/default_midi_system.h"
+#include "midi/midi_control.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/opened_output.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/recording_dialogs.h"
 
 namespace orvane {
 namespace {
@@ -201,7 +204,7 @@ TEST_F(PulseOutputTest, TheBuiltinSynthesizerLeavesNoNoteHangingWhenTheServerRes
     setenv("PULSE_SERVER", server.address().c_str(), 1);
     test::MemorySettings settings;
     DefaultMidiSystem system(settings);
-    auto out = system.open(-1);
+    auto out = test::Opened(system.open(-1));
     ASSERT_NE(out, nullptr) << system.builtinSynth().audioError();
     const auto& output = *static_cast<const PulseOutput*>(system.builtinSynth().audioOutput());
     out->send(PackShortMessage(kProgramChange, 0, 19, 0), kDueNow);  // an organ: it holds
@@ -214,7 +217,8 @@ TEST_F(PulseOutputTest, TheBuiltinSynthesizerLeavesNoNoteHangingWhenTheServerRes
     out->send(PackShortMessage(kNoteOn, 0, 60, 0), kDueNow);
     // Long enough that a queue nobody drains would overflow.
     for (int batch = 0; batch < 10; ++batch) {
-        for (int i = 0; i < 1000; ++i) out->send(PackShortMessage(0xB0, 1, 7, i % 128), kDueNow);
+        for (int i = 0; i < 1000; ++i)
+            out->send(PackShortMessage(kControlChange, 1, 7, i % 128), kDueNow);
         std::this_thread::sleep_for(30ms);
     }
     ASSERT_TRUE(server.start()) << server.why();
@@ -267,6 +271,33 @@ TEST(PulseOutput, AServerThatIsAbsentOrSilentFailsWithinItsTimeout) {
     std::filesystem::remove_all(folder);
 }
 
+// The person who opens the built-in synthesizer where no server listens
+// reads the server's reason under the program's message, and the terminal
+// gets it once.
+TEST(PulseOutput, AFailedOpenShowsTheServersReasonAndLogsItOnce) {
+    char folder[] = "/tmp/orvane-none-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("PULSE_SERVER", ("unix:" + std::string(folder) + "/none").c_str(), 1);
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "pulseaudio");
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTS", "none");
+    DefaultMidiSystem system(settings);
+    modMidiControl control(system, settings);
+    test::RecordingDialogs dialogs;
+    MidiPort port;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(control.OpenMidiPort(port, dialogs));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    unsetenv("PULSE_SERVER");
+    std::filesystem::remove_all(folder);
+
+    const std::string reason = system.builtinSynth().audioError();
+    ASSERT_EQ(reason.rfind("PulseAudio: ", 0), 0u) << reason;
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{"MIDIデバイスオープンに失敗しました\r\n" + reason});
+    EXPECT_EQ(logged, "orvane: MIDI device -1 does not open: " + reason + "\n");
+}
+
 // The built-in synthesizer plays through the server by default, with the
 // buffer that LATENCY asks for, and lets go of it when the last port closes.
 TEST_F(PulseOutputTest, TheBuiltinSynthesizerPlaysThroughTheServerAndLetsGo) {
@@ -279,9 +310,9 @@ TEST_F(PulseOutputTest, TheBuiltinSynthesizerPlaysThroughTheServerAndLetsGo) {
         test::MemorySettings settings;
         if (*c.latency) settings.writeSetting("Orvane", "SYNTH", "LATENCY", c.latency);
         DefaultMidiSystem system(settings);
-        auto first = system.open(-1);
+        auto first = test::Opened(system.open(-1));
         ASSERT_NE(first, nullptr) << system.builtinSynth().audioError();
-        auto second = system.open(0);
+        auto second = test::Opened(system.open(0));
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(server.streamCount(), 1) << "one stream for every open port";
         EXPECT_NEAR(system.builtinSynth().audioOutput()->bufferFrames(), c.seconds * kRate, 1);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "midi/realtime_kit.h"
+#include "sound/realtime_kit.h"
 
 namespace orvane {
 

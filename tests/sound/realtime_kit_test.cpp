@@ -1,4 +1,4 @@
-#include "midi/realtime_kit.h"
+#include "sound/realtime_kit.h"
 
 #include <dbus/dbus.h>
 #include <fcntl.h>
@@ -29,7 +29,7 @@
 #include <string>
 #include <thread>
 
-#include "midi/audio_output.h"
+#include "sound/audio_output.h"
 
 namespace orvane {
 namespace {

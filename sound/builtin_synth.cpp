@@ -1,4 +1,4 @@
-#include "midi/builtin_synth.h"
+#include "sound/builtin_synth.h"
 
 #include <fluidsynth.h>
 
@@ -6,11 +6,11 @@
 #include <cassert>
 #include <filesystem>
 
-#include "midi/file_output.h"
-#include "midi/jack_audio_output.h"
 #include "midi/midi_output.h"
-#include "midi/pulse_output.h"
 #include "platform/log.h"
+#include "sound/file_output.h"
+#include "sound/jack_audio_output.h"
+#include "sound/pulse_output.h"
 
 namespace orvane {
 namespace {
@@ -141,10 +141,8 @@ bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
 bool BuiltinSynth::startAudio(const AudioConfig& config) {
     if (!loaded()) return false;
     if (users_ == 0) {
-        if (!createOutput(config)) {
-            LogFailure("no sound from the built-in synthesizer: " + audioError_);
-            return false;
-        }
+        // Whoever opened the device tells of the failure, once.
+        if (!createOutput(config)) return false;
         LogVerbose("sound: " + output_->describe());
     }
     ++users_;
@@ -281,19 +279,19 @@ void BuiltinSynth::apply(const ShortMessage& m) {
                 fluid_synth_noteon(synth_, ch, m.data1, m.data2);
             }
             break;
-        case 0xA0:
+        case kKeyPressure:
             fluid_synth_key_pressure(synth_, ch, m.data1, m.data2);
             break;
-        case 0xB0:
+        case kControlChange:
             fluid_synth_cc(synth_, ch, m.data1, m.data2);
             break;
         case kProgramChange:
             fluid_synth_program_change(synth_, ch, m.data1);
             break;
-        case 0xD0:
+        case kChannelPressure:
             fluid_synth_channel_pressure(synth_, ch, m.data1);
             break;
-        case 0xE0:
+        case kPitchBend:
             fluid_synth_pitch_bend(synth_, ch, m.data1 | (m.data2 << 7));
             break;
         default:

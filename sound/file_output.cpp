@@ -1,4 +1,4 @@
-#include "midi/file_output.h"
+#include "sound/file_output.h"
 
 #include <sndfile.h>
 #include <time.h>

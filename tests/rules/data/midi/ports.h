@@ -1,0 +1,3 @@
+#pragma once
+
+#include "sound/builtin_synth.h"
