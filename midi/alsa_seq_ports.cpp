@@ -131,10 +131,10 @@ void AlsaSeqOwnPorts::changeClock(const ClockChange& change) {
 double AlsaSeqOwnPorts::placeClocks(double until) {
     for (;;) {
         const bool clock = clocks_.running() &&
-                           (clockChanges_.empty() || clocks_.next() <= clockChanges_.front().at);
+                           (clockChanges_.empty() || clocks_.nextComesBy(clockChanges_.front().at));
         if (!clock && clockChanges_.empty()) return std::numeric_limits<double>::infinity();
         const double at = clock ? clocks_.next() : clockChanges_.front().at;
-        if (at > until) return at;
+        if (clock ? !clocks_.nextComesBy(until) : at > until) return at;
         if (clock) {
             snd_seq_event_t ev;
             snd_seq_ev_clear(&ev);

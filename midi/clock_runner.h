@@ -22,6 +22,11 @@ class ClockRunner {
     bool running() const { return running_; }
     // The moment of the next clock. Only while running.
     double next() const { return origin_ + static_cast<double>(index_) * period_; }
+    // Whether the next clock goes before a message at `moment`: a clock on
+    // the moment of a Start or a Stop goes before it. Moments reached by
+    // different sums (a run's origin plus its periods, a Stop's due time)
+    // differ in their last bits, so a microsecond counts as the same moment.
+    bool nextComesBy(double moment) const { return running_ && next() <= moment + 1e-6; }
     // The next clock has been given.
     void advance();
 

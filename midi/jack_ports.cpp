@@ -147,7 +147,7 @@ std::int64_t JackOwnPorts::State::offsetOf(jack_time_t at, const Cycle& cycle,
 // last clock it is given with.
 bool JackOwnPorts::State::clockComesFirst(size_t written) const {
     return clocks.running() &&
-           (written == pendingCount || clocks.next() <= pending[written].moment);
+           (written == pendingCount || clocks.nextComesBy(pending[written].moment));
 }
 
 Timed JackOwnPorts::State::nextClock() const {
