@@ -4,6 +4,8 @@
 #   scripts/setup.sh app      release build in build/
 #   scripts/setup.sh test     sanitizer build with the tests in build-test/,
 #                             warnings as errors
+#   scripts/setup.sh tsan     the tests of the threads with ThreadSanitizer in
+#                             build-tsan/ (scripts/run_tsan.sh runs them)
 #   scripts/setup.sh fuzz     the song reader's fuzz target in build-fuzz/
 #   scripts/setup.sh bench    release build of the benchmarks in build-rel/
 #   scripts/setup.sh package  only the tools and build dependencies of the
@@ -22,7 +24,7 @@ packages=(
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
 case "$kind" in
-    test | fuzz | bench)
+    test | tsan | fuzz | bench)
         # jackd1 keeps librtmidi-dev installed, where jackd2 alone would
         # remove it; the tests of Orvane's own ports start its server.
         # dbus-daemon is the private system bus of the RealtimeKit tests.
@@ -38,7 +40,7 @@ case "$kind" in
         packages=(dpkg-dev debhelper lintian)
         ;;
     *)
-        echo "usage: scripts/setup.sh [app|test|fuzz|bench|package]" >&2
+        echo "usage: scripts/setup.sh [app|test|tsan|fuzz|bench|package]" >&2
         exit 2
         ;;
 esac

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QProcess>
+#include <sys/types.h>
+
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -36,8 +38,9 @@ class JackServer {
     JackServer() = default;
     bool run(const QString& jackd, int period, int rate);
     std::string name_;
+    bool running();
     int lock_ = -1;
-    QProcess process_;
+    pid_t pid_ = -1;
 };
 
 }  // namespace orvane::test
