@@ -6,10 +6,10 @@
 
 #include "bench/bench_support.h"
 #include "composer/composer.h"
-#include "sound/default_midi_system.h"
 #include "midi/jack_ports.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"
+#include "sound/default_midi_system.h"
 #include "tests/support/jack_peer.h"
 
 // The Composer wired as its window wires it, playing through Orvane's own

@@ -296,8 +296,9 @@ void PulseOutput::underflow() {
 
 // After a quiet spell the buffer comes a step back toward the one asked for.
 void PulseOutput::settle() {
-    const double target =
-        static_cast<double>(bufferFor(options_.latencySeconds, sampleRate_).tlength / kFrameBytes);
+    const std::uint32_t targetFrames =
+        bufferFor(options_.latencySeconds, sampleRate_).tlength / kFrameBytes;
+    const auto target = static_cast<double>(targetFrames);
     const auto current = static_cast<double>(bufferFrames_.load());
     if (current <= target) return;
     const double now = nowSeconds();
