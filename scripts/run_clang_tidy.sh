@@ -37,7 +37,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 start=$(date +%s)
 run-clang-tidy -quiet -j 2 -p "$build" \
-    -header-filter "^$root/(app|composer|dialogs|midi|platform|player|settings|shell|song|tools|tests|bench)/" \
+    -header-filter "^$root/(app|composer|dialogs|midi|platform|player|settings|shell|song|sound|tools|tests|bench)/" \
     "${files[@]}" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$log" || true
 echo "clang-tidy took $(($(date +%s) - start)) s"
 if grep -qE '(warning|error): ' "$log"; then
