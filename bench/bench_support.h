@@ -88,4 +88,13 @@ inline std::vector<double> TimerLateness(const Clock& clock, int waits, double a
     return late;
 }
 
+// Prints the machine's floor: 200 waits 10.7 ms apart.
+inline void PrintTimerFloor(const Clock& clock) {
+    const std::vector<double> floor = TimerLateness(clock, 200, 0.0107);
+    std::printf(
+        "machine's timer floor (200 clock_nanosleep waits): late by median %.3f ms, "
+        "p99 %.3f ms, max %.3f ms\n",
+        Percentile(floor, 0.5), Percentile(floor, 0.99), Percentile(floor, 1.0));
+}
+
 }  // namespace orvane::bench

@@ -151,12 +151,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SteadyClock clock;
-    const std::vector<double> floor = bench::TimerLateness(clock, 200, 0.0107);
-    std::printf(
-        "machine's timer floor (200 clock_nanosleep waits): late by median %.3f ms, "
-        "p99 %.3f ms, max %.3f ms\n",
-        bench::Percentile(floor, 0.5), bench::Percentile(floor, 0.99),
-        bench::Percentile(floor, 1.0));
+    bench::PrintTimerFloor(clock);
     std::printf(
         "JACK dummy backend, 48000 Hz, period %d frames (%.2f ms); Composer \"Standard\", "
         "tempo 120, %.0f s per run, %s\n",

@@ -318,6 +318,19 @@ void PulseOutput::resize(double seconds) {
     }
 }
 
+// A timer on libpulse's loop that calls `Fire` on this output; it waits
+// until arm() sets it.
+template <void (PulseOutput::*Fire)()>
+pa_time_event* PulseOutput::newTimer() {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    return api->time_new(
+        api, nullptr,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+            (static_cast<PulseOutput*>(self)->*Fire)();
+        },
+        this);
+}
+
 // The server went away: keep the synthesizer going in real time and look for
 // the server again.
 void PulseOutput::lost() {
@@ -326,12 +339,7 @@ void PulseOutput::lost() {
     closeContext();
     startFreewheel();
     if (!retryTimer_) {
-        retryTimer_ = pa_threaded_mainloop_get_api(loop_)->time_new(
-            pa_threaded_mainloop_get_api(loop_), nullptr,
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-                static_cast<PulseOutput*>(self)->retry();
-            },
-            this);
+        retryTimer_ = newTimer<&PulseOutput::retry>();
         arm(retryTimer_, options_.reconnectSeconds);
     }
 }
@@ -358,14 +366,7 @@ void PulseOutput::startFreewheel() {
     if (freewheelFrom_ >= 0) return;
     freewheelFrom_ = nowSeconds();
     freewheelFrames_ = 0;
-    if (!freewheelTimer_) {
-        freewheelTimer_ = pa_threaded_mainloop_get_api(loop_)->time_new(
-            pa_threaded_mainloop_get_api(loop_), nullptr,
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-                static_cast<PulseOutput*>(self)->freewheel();
-            },
-            this);
-    }
+    if (!freewheelTimer_) freewheelTimer_ = newTimer<&PulseOutput::freewheel>();
     arm(freewheelTimer_, kFreewheelTickSeconds);
 }
 

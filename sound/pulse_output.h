@@ -78,6 +78,8 @@ class PulseOutput final : public AudioOutput {
     void closeContext();
     void startFreewheel();
     void freewheel();
+    template <void (PulseOutput::*Fire)()>
+    pa_time_event* newTimer();
     void arm(pa_time_event* event, double seconds);
     void retry();
 
