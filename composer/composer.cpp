@@ -322,8 +322,8 @@ void Composer::HandleKey(int code, bool down) {
         // no voice on the key down, and the key up applies the new pattern.
         voices.ApplyPatternVoices(PatternIndex);
     }
-    if (PatternIndex < 0) PatternIndex += kPatternCount;
-    if (PatternIndex > kPatternCount - 1) PatternIndex -= kPatternCount;
+    if (PatternIndex < 0) PatternIndex += patterns.Count();
+    if (PatternIndex > patterns.Count() - 1) PatternIndex -= patterns.Count();
     draw();
 }
 
