@@ -72,6 +72,7 @@ Composer::Composer(ComposerServices services)
 
 void Composer::Load() {
     InitComposerTables();
+    reportRefusedStyles();
     services_.midi.OpenMidiPort(midiPort, services_.dialogs);
 }
 
@@ -89,6 +90,24 @@ void Composer::InitComposerTables() {
     PatternIndex = 0;
     Tempo = 120;
     patterns.LoadPatterns(services_.dataFolder);
+    addUserStyles();
+}
+
+// After the five built-in patterns; a faulty style is left out, the rest stay.
+void Composer::addUserStyles() {
+    UserStyles own = ReadUserStyles(stylesFolder);
+    for (const StyleLines& style : own.styles) patterns.AddStyle(style);
+    refusedStyles_ = std::move(own.refused);
+}
+
+void Composer::reportRefusedStyles() {
+    if (refusedStyles_.empty()) return;
+    std::string text = Tr("Composer", kStylesRefusedMessage) + "\n";
+    for (const StyleFault& fault : refusedStyles_) {
+        LogFailure(DescribeFault(fault));
+        text += "\n" + DescribeFault(fault);
+    }
+    services_.dialogs.messageBox(text, MessageButtons::Ok, MessageIcon::Critical, {});
 }
 
 void Composer::openIfClosed() {
@@ -322,8 +341,8 @@ void Composer::HandleKey(int code, bool down) {
         // no voice on the key down, and the key up applies the new pattern.
         voices.ApplyPatternVoices(PatternIndex);
     }
-    if (PatternIndex < 0) PatternIndex += kPatternCount;
-    if (PatternIndex > kPatternCount - 1) PatternIndex -= kPatternCount;
+    if (PatternIndex < 0) PatternIndex += patterns.Count();
+    if (PatternIndex > patterns.Count() - 1) PatternIndex -= patterns.Count();
     draw();
 }
 

@@ -9,6 +9,7 @@
 #include "composer/patterns.h"
 #include "composer/take.h"
 #include "composer/take_recovery.h"
+#include "composer/user_styles.h"
 #include "composer/voices.h"
 #include "midi/midi_control.h"
 #include "platform/clock.h"
@@ -66,6 +67,8 @@ inline constexpr const char* kSongFilterPattern = "*.ovs";
 inline constexpr const char* kSongSuffix = "ovs";
 inline constexpr const char* kSaveFailedMessage =
     QT_TRANSLATE_NOOP("Composer", "ファイルを保存できませんでした: ");
+inline constexpr const char* kStylesRefusedMessage = QT_TRANSLATE_NOOP(
+    "Composer", "次の自作スタイルは読み込めませんでした。ほかのスタイルはそのまま使えます。");
 
 // The take's save dialog offers the song file first, then the exports.
 std::vector<FileFilter> TakeFileTypes();
@@ -92,7 +95,8 @@ class Composer {
     Composer(const Composer&) = delete;
     Composer& operator=(const Composer&) = delete;
 
-    // The window's load: the tables, then the MIDI port.
+    // The window's load: the tables, a message for each style of the user's
+    // own that was refused, then the MIDI port.
     void Load();
     void InitComposerTables();
 
@@ -155,6 +159,9 @@ class Composer {
     // MIDI clock, start and stop for the rest of the studio (see
     // MidiClockOut); unset: none are sent.
     MidiClockOut::Sink onRealtime;
+    // Where the user's own styles lie (UserStylesFolder()); empty: none. Read
+    // by InitComposerTables.
+    std::string stylesFolder;
 
     Harmony harmony;
     PadMapping pad;
@@ -198,6 +205,8 @@ class Composer {
         if (onDraw) onDraw();
     }
     void openIfClosed();
+    void addUserStyles();
+    void reportRefusedStyles();
     void start(bool record);
     void beginPerformance(bool record);
     void runLoop();
@@ -212,6 +221,8 @@ class Composer {
     ComposerServices services_;
     MidiClockOut midiClock_;
     int melodyKey_ = -1;  // the keyboard's melody key that sounds, or -1
+    // The styles of the user's own that the last InitComposerTables refused.
+    std::vector<StyleFault> refusedStyles_;
     // The chord RequestChordAt holds back and the clock reading that it is
     // due at; -1 and never while none is pending.
     static constexpr double kNever = std::numeric_limits<double>::infinity();

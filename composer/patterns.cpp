@@ -1,5 +1,6 @@
 #include "composer/patterns.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -59,17 +60,39 @@ int StepVelocity(int step) {
     return velocity;
 }
 
+Patterns::Patterns(VoiceBank& voices, const Harmony& harmony)
+    : voices_(voices), harmony_(harmony), names_(kPatternNames.begin(), kPatternNames.end()) {
+    resizeTables(kPatternCount);
+}
+
 void Patterns::LoadPatterns(const std::string& folder) {
+    names_.clear();
+    resizeTables(0);
     for (int n = 0; n < kPatternCount; ++n) {
-        const auto p = static_cast<size_t>(n);
+        StyleLines lines;
+        lines.name = kPatternNames[static_cast<size_t>(n)];
         const auto drum = readLines<6>(patternFile(folder, 'd', n));
-        for (size_t r = 0; r < 4; ++r) DrumLines[r][p] = drum[r];
-        for (size_t r = 0; r < 2; ++r) AccentLines[r][p] = drum[4 + r];
-        const auto groupA = readLines<3>(patternFile(folder, 'a', n));
-        for (size_t r = 0; r < 3; ++r) GroupALines[r][p] = groupA[r];
-        const auto groupB = readLines<3>(patternFile(folder, 'b', n));
-        for (size_t r = 0; r < 3; ++r) GroupBLines[r][p] = groupB[r];
+        std::copy_n(drum.begin(), 4, lines.drums.begin());
+        std::copy_n(drum.begin() + 4, 2, lines.accents.begin());
+        lines.groupA = readLines<3>(patternFile(folder, 'a', n));
+        lines.groupB = readLines<3>(patternFile(folder, 'b', n));
+        AddStyle(lines);
     }
+}
+
+void Patterns::AddStyle(const StyleLines& style) {
+    for (size_t r = 0; r < DrumLines.size(); ++r) DrumLines[r].push_back(style.drums[r]);
+    for (size_t r = 0; r < AccentLines.size(); ++r) AccentLines[r].push_back(style.accents[r]);
+    for (size_t r = 0; r < GroupALines.size(); ++r) GroupALines[r].push_back(style.groupA[r]);
+    for (size_t r = 0; r < GroupBLines.size(); ++r) GroupBLines[r].push_back(style.groupB[r]);
+    names_.push_back(style.name);
+}
+
+void Patterns::resizeTables(size_t count) {
+    for (auto& row : DrumLines) row.resize(count);
+    for (auto& row : AccentLines) row.resize(count);
+    for (auto& row : GroupALines) row.resize(count);
+    for (auto& row : GroupBLines) row.resize(count);
 }
 
 void Patterns::PlayStep(int step, int patternIndex, int currentChord) {

@@ -3,17 +3,29 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "composer/harmony.h"
 #include "composer/voices.h"
 
 namespace orvane {
 
+// The built-in patterns, read from the program folder. Styles of the user's
+// own follow them (see composer/user_styles.h).
 inline constexpr int kPatternCount = 5;
 inline constexpr int kStepsPerCycle = 32;
 
-// Names of the accompaniment patterns, by pattern index.
+// Names of the built-in patterns, by pattern index.
 extern const std::array<std::string, kPatternCount> kPatternNames;
+
+// The pattern lines of one style, as its files give them.
+struct StyleLines {
+    std::string name;
+    std::array<std::string, 4> drums;
+    std::array<std::string, 2> accents;
+    std::array<std::string, 3> groupA;
+    std::array<std::string, 3> groupB;
+};
 
 // The bass line is the same in every pattern: the root on each beat of 1 and
 // 3 (steps 0, 8, 16, 24), ended a step before the next one.
@@ -26,14 +38,23 @@ int StepVelocity(int step);
 // step player that turns one character of each line into notes.
 class Patterns {
   public:
+    // Cells [row][pattern index]: the built-in patterns, then the added styles.
     template <int Rows>
-    using LineTable = std::array<std::array<std::string, kPatternCount>, Rows>;
+    using LineTable = std::array<std::vector<std::string>, Rows>;
 
-    Patterns(VoiceBank& voices, const Harmony& harmony) : voices_(voices), harmony_(harmony) {}
+    Patterns(VoiceBank& voices, const Harmony& harmony);
 
-    // Reads d<n>.txt, a<n>.txt and b<n>.txt for every pattern n from `folder`.
-    // A missing file or line leaves its cells empty; nothing is reported.
+    // Reads d<n>.txt, a<n>.txt and b<n>.txt for every built-in pattern n from
+    // `folder`, and forgets the styles added before. A missing file or line
+    // leaves its cells empty; nothing is reported.
     void LoadPatterns(const std::string& folder);
+    // Adds `style` as the pattern after the last one.
+    void AddStyle(const StyleLines& style);
+
+    // The number of patterns, built-in and added.
+    int Count() const { return static_cast<int>(names_.size()); }
+    // The name of pattern `index`, 0 <= index < Count(), as the screen shows it.
+    const std::string& Name(int index) const { return names_[static_cast<size_t>(index)]; }
 
     // Plays one step of pattern `patternIndex` under the chord `currentChord`.
     // Runs on the performance loop's timing path: reads the tables only.
@@ -45,6 +66,7 @@ class Patterns {
     LineTable<3> GroupBLines;  // row i drives voice 7 + i
 
   private:
+    void resizeTables(size_t count);
     void PlayBassStep(int step, int currentChord);
     void PlayDrumStep(int step, int patternIndex);
     void PlayGroupAStep(int step, int patternIndex);
@@ -59,6 +81,7 @@ class Patterns {
 
     VoiceBank& voices_;
     const Harmony& harmony_;
+    std::vector<std::string> names_;
 };
 
 // The character of `line` at `step`, or '\0' past its end.

@@ -14,7 +14,7 @@ inline ComposerScreenInput ScreenInputOf(const Composer& c, bool midiIsOpen) {
     in.PointerAngle = c.pad.PointerAngle;
     in.CurrentChord = c.CurrentChord;
     in.ChordNames = kChordNames;
-    in.PatternName = kPatternNames[static_cast<size_t>(c.PatternIndex)];
+    in.PatternName = c.patterns.Name(c.PatternIndex);
     in.Tempo = c.Tempo;
     in.ElapsedSeconds = c.ElapsedSeconds;
     in.Playing = c.Playing;

@@ -62,6 +62,10 @@ loaded, ready to play.</translation>
         <source>ファイルを保存できませんでした: </source>
         <translation>Could not save the file: </translation>
     </message>
+    <message>
+        <source>次の自作スタイルは読み込めませんでした。ほかのスタイルはそのまま使えます。</source>
+        <translation>These styles of your own could not be loaded. The other styles play as before.</translation>
+    </message>
 </context>
 <context>
     <name>DefaultMidiSystem</name>
@@ -286,6 +290,37 @@ Do you want to download it now?</translation>
     <message>
         <source>アップデート</source>
         <translation>Update</translation>
+    </message>
+</context>
+<context>
+    <name>UserStyles</name>
+    <message>
+        <source>ファイルがありません</source>
+        <translation>the file is missing</translation>
+    </message>
+    <message>
+        <source>ファイルを読めません</source>
+        <translation>the file cannot be read</translation>
+    </message>
+    <message>
+        <source>%1 文字目の「%2」は使えません（使える文字: %3）</source>
+        <translation>character %1, “%2”, is not allowed here (allowed: %3)</translation>
+    </message>
+    <message>
+        <source>%1 文字あります。パターンの行は %2 文字です</source>
+        <translation>%1 characters long; a pattern line has %2</translation>
+    </message>
+    <message>
+        <source>行がありません。このファイルには %1 行のパターンが要ります</source>
+        <translation>the line is missing; this file needs %1 pattern lines</translation>
+    </message>
+    <message>
+        <source>名前がありません</source>
+        <translation>the name is empty</translation>
+    </message>
+    <message>
+        <source>%1 の %2 行目: %3</source>
+        <translation>%1, line %2: %3</translation>
     </message>
 </context>
 <context>

@@ -84,6 +84,7 @@ frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
     composer_ =
         std::make_unique<Composer>(ComposerServices{app.midi, app.settings, dialogs_, app.clock,
                                                     app.pump, ProgramFolder(), UserDecimalPoint()});
+    composer_->stylesFolder = UserStylesFolder();
     composer_->recovery = &recovery_;
     composer_->onDraw = [this] { drawScreen(); };
     composer_->onShowHelp = [this] { showHelp(); };

@@ -18,9 +18,11 @@ namespace orvane::test {
 class ComposerRig : public CaptureRig<> {
   public:
     explicit ComposerRig(const std::string& dataFolder = "/nonexistent",
-                         const std::string& decimalPoint = ".")
+                         const std::string& decimalPoint = ".",
+                         const std::string& stylesFolder = "")
         : composer{
               ComposerServices{control, settings, dialogs, clock, pump, dataFolder, decimalPoint}} {
+        composer.stylesFolder = stylesFolder;
         composer.Load();
         pump.setHorizon(t0 + 3600);
     }

@@ -8,8 +8,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <cstdlib>
 
+#include "composer/screen_input.h"
 #include "tests/composer/composer_window.h"
+#include "tests/composer/style_folder.h"
 
 namespace orvane {
 namespace {
@@ -120,6 +123,27 @@ TEST_F(WindowTest, ClosingWhileAHandlerRunsEndsItAndDeletesTheWindowAfterwards) 
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull());
     }
+}
+
+// A style copied into the user's styles folder, as a person would copy the
+// example: the arrow keys reach it after the five and the screen names it.
+TEST_F(WindowTest, ReachesAStyleOfTheUsersOwnAfterTheFive) {
+    test::StylesFolder dataHome;
+    dataHome.addExample("orvane/styles/bossa");
+    const std::string saved = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
+    QPointer<frmMain> w = openWindow();
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+
+    for (int n = 0; n < kPatternCount; ++n) {
+        key(w, QEvent::KeyPress, Qt::Key_Right);
+        key(w, QEvent::KeyRelease, Qt::Key_Right);
+    }
+    EXPECT_EQ(ScreenInputOf(w->composer(), true).PatternName, "Bossa");
+    key(w, QEvent::KeyPress, Qt::Key_Left);
+    EXPECT_EQ(ScreenInputOf(w->composer(), true).PatternName, "Metal");
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "composer/composer.h"
 #include "midi/short_message.h"
 #include "player/player.h"
+#include "tests/composer/style_folder.h"
 #include "tests/support/capture_midi.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/recording_dialogs.h"
@@ -26,7 +27,14 @@ std::int32_t AsPlayedFromTheSong(std::int32_t word) {
     return PackShortMessage(m.kind(), channel, m.data1, m.data2);
 }
 
-TEST(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
+// A take of a built-in pattern, and one of a style of the user's own: the
+// take holds the notes as they sounded, so the Player needs no style.
+class RoundTrip : public testing::TestWithParam<bool> {};
+
+TEST_P(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
+    const bool ownStyle = GetParam();
+    StylesFolder styles;
+    if (ownStyle) styles.addExample("bossa");
     VirtualClock clock;
     ScriptedPump pump{clock};
     pump.setHorizon(clock.now() + 60);
@@ -36,7 +44,12 @@ TEST(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
     modMidiControl control{system, settings};
     Composer composer{
         ComposerServices{control, settings, dialogs, clock, pump, PLAYER_PATTERN_DATA, "."}};
+    composer.stylesFolder = styles.path();
     composer.Load();
+    if (ownStyle) {
+        composer.PatternIndex = kPatternCount;
+        ASSERT_EQ(composer.patterns.Name(composer.PatternIndex), "Bossa");
+    }
     QTemporaryDir dir;
     const std::string path = dir.filePath("take.ovs").toStdString();
     dialogs.fileAnswers = {path};
@@ -104,6 +117,11 @@ TEST(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
     }
     EXPECT_TRUE(melodyPlayed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, RoundTrip, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "OwnStyle" : "BuiltIn";
+                         });
 
 }  // namespace
 }  // namespace orvane::test

@@ -1,5 +1,5 @@
 // Runs the tests inside a QApplication on the offscreen platform, with the
-// user's configuration and state folders moved to temporary ones.
+// user's configuration, state and data folders moved to temporary ones.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QTemporaryDir state;
     setenv("XDG_STATE_HOME", state.path().toLocal8Bit().constData(), 1);
+    QTemporaryDir data;
+    setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
     // No test meets a JACK server it did not start itself, nor starts one by
     // accident.
     setenv("JACK_NO_START_SERVER", "1", 1);
