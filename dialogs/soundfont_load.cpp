@@ -12,10 +12,9 @@
 namespace orvane {
 
 Result<LoadedSoundFont> LoadSoundFontWithProgress(const std::string& path, QWidget* parent) {
-    QProgressDialog dialog(
-        TrQ("SoundFontLoad", "SoundFontを読み込んでいます: ") +
-            QString::fromStdString(SoundFontName(path)),
-        QString(), 0, 0, parent);
+    QProgressDialog dialog(TrQ("SoundFontLoad", "SoundFontを読み込んでいます: ") +
+                               QString::fromStdString(SoundFontName(path)),
+                           QString(), 0, 0, parent);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(kSoundFontProgressDelayMs);
     dialog.setValue(0);
@@ -27,7 +26,8 @@ Result<LoadedSoundFont> LoadSoundFontWithProgress(const std::string& path, QWidg
         result.emplace(LoadedSoundFont::Load(path));
         finished = true;
         // Wakes the wait below.
-        QMetaObject::invokeMethod(&loop, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [] {}, Qt::QueuedConnection);
     });
     while (!finished) {
         // Until the dialog shows, input waits, so that nothing acts in the

@@ -56,7 +56,7 @@ std::vector<InstalledSoundFont> ListSoundFonts(const std::vector<std::string>& f
         for (const auto& entry : fs::directory_iterator(folder, ec)) {
             const fs::path file = fileOf(entry);
             if (file.empty() || !seen.insert(file).second) continue;
-            list.push_back({SoundFontName(file.string()), file.string()});
+            list.push_back({file.stem().string(), file.string()});
         }
     }
     std::sort(list.begin(), list.end(), byName);
@@ -65,7 +65,9 @@ std::vector<InstalledSoundFont> ListSoundFonts(const std::vector<std::string>& f
 }
 
 std::string SoundFontName(const std::string& path) {
-    return fs::path(path).stem().string();
+    std::error_code ec;
+    const fs::path file = fs::canonical(path, ec);
+    return (ec ? fs::path(path) : file).stem().string();
 }
 
 }  // namespace orvane

@@ -22,7 +22,8 @@ const std::vector<std::string>& SystemSoundFontFolders();
 // it is loaded.
 std::vector<InstalledSoundFont> ListSoundFonts(const std::vector<std::string>& folders);
 
-// How a list names the SoundFont at `path`.
+// How a list names the SoundFont at `path`: by the file a link leads to
+// ("default-GM.sf2" is "FluidR3_GM" where it leads there).
 std::string SoundFontName(const std::string& path);
 
 }  // namespace orvane

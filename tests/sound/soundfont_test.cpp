@@ -64,6 +64,8 @@ TEST_F(SoundFontFolders, ListsEachSoundFontFileOnceByNameWithTheFolderOfTwins) {
     };
     EXPECT_EQ(ListSoundFonts({at("one"), at("two"), at("missing")}), expected);
     EXPECT_TRUE(ListSoundFonts({at("missing")}).empty());
+    EXPECT_EQ(SoundFontName(at("one/default-GM.sf2")), "Piano") << "named by the file it leads to";
+    EXPECT_EQ(SoundFontName("/elsewhere/Mine.sf3"), "Mine");
 }
 
 struct Refusal {
