@@ -42,7 +42,7 @@ constexpr int kPolyphony = 80;
 // a note would answer the hand too late to play.
 constexpr double kMaxLatencySeconds = 0.200;
 
-// The synth's own sample rate, which an output may change (followSampleRate).
+// The rate every synth is made at; an output may move it (followSampleRate).
 constexpr int kSampleRate = 44100;
 
 void quietLog(int, const char*, void*) {}
