@@ -121,7 +121,10 @@ int main(int argc, char** argv) {
     orvane::MenuOpeners openers;
     openers.composer = [&services] { ShowOwnWindow(new orvane::frmMain(services)); };
     openers.player = [&services] { ShowOwnWindow(new orvane::frmPlayer(services)); };
-    openers.config = [&](QWidget* owner) { orvane::ShowConfigDialog(midiSystem, settings, owner); };
+    openers.config = [&](QWidget* owner) {
+        orvane::ShowConfigDialog(midiSystem, settings, owner,
+                                 {.synth = &midiSystem.builtinSynth()});
+    };
 
     // The menu's whole life runs here; the program then goes on only if it
     // opened the Composer or the Player.

@@ -4,21 +4,46 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <filesystem>
 
+#include "dialogs/soundfont_load.h"
 #include "midi/own_ports.h"
+#include "platform/log.h"
+#include "platform/qt_dialogs.h"
 #include "platform/qt_window.h"
 #include "platform/translate.h"
 #include "settings/settings_values.h"
 
 namespace orvane {
+namespace {
 
-frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, QWidget* parent)
-    : QDialog(parent), midi_(system, settings), system_(system), settings_(settings) {
+FileFilter SoundFontFileType() {
+    return {Tr("frmConfig", "SoundFont (*.sf2 *.sf3)"), "*.sf2 *.sf3"};
+}
+
+// The folder "Other…" opens in: the first of the system's that exists.
+std::string FirstSoundFontFolder(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec)) return folder;
+    }
+    return {};
+}
+
+}  // namespace
+
+frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, SoundFontChoice soundFonts,
+                     QWidget* parent)
+    : QDialog(parent),
+      midi_(system, settings),
+      system_(system),
+      settings_(settings),
+      soundFonts_(std::move(soundFonts)) {
     // A dialog with a parent is transient for it, which keeps it off the task bar.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(TrQ("frmConfig", "Config"));
-    setFixedSize(462, 139);
+    setFixedSize(462, 183);
     setFont(WindowFont("MS UI Gothic", 9));
 
     Label1 = new QLabel(TrQ("frmConfig", "MIDI再生デバイス"), this);
@@ -30,24 +55,38 @@ frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, QWidget* paren
     cmbMidiDevice->setEditable(false);
     cmbMidiDevice->setGeometry(8, 24, 445, 20);
 
+    Label3 = new QLabel(TrQ("frmConfig", "内蔵シンセサイザーのSoundFont"), this);
+    Label3->setObjectName("Label3");
+    Label3->setGeometry(8, 52, 445, 17);
+
+    cmbSoundFont = new QComboBox(this);
+    cmbSoundFont->setObjectName("cmbSoundFont");
+    cmbSoundFont->setEditable(false);
+    cmbSoundFont->setGeometry(8, 68, 445, 20);
+
     Label2 = new QLabel(TrQ("frmConfig", "MIDI入力デバイス"), this);
     Label2->setObjectName("Label2");
-    Label2->setGeometry(8, 52, 101, 17);
+    Label2->setGeometry(8, 96, 101, 17);
 
     cmbMidiInput = new QComboBox(this);
     cmbMidiInput->setObjectName("cmbMidiInput");
     cmbMidiInput->setEditable(false);
-    cmbMidiInput->setGeometry(8, 68, 445, 20);
+    cmbMidiInput->setGeometry(8, 112, 445, 20);
 
     cmdOK = new QPushButton(TrQ("frmConfig", "設定"), this);
     cmdOK->setObjectName("cmdOK");
-    cmdOK->setGeometry(170, 100, 121, 29);
+    cmdOK->setGeometry(170, 144, 121, 29);
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, [this] { save(); });
 
     load();
+    loadSoundFonts();
+    connect(cmbSoundFont, &QComboBox::activated, this,
+            [this](int entry) { chooseSoundFont(entry); });
     CentreOnScreen(*this);
 }
+
+frmConfig::~frmConfig() = default;
 
 void frmConfig::load() {
     const int count = midi_.getDeviceCount();
@@ -84,6 +123,99 @@ void frmConfig::loadInputs(OwnPorts& own) {
     }
 }
 
+// The system's default first (an empty setting), then the installed
+// SoundFonts, the saved file if it is none of them, and "Other…".
+void frmConfig::loadSoundFonts() {
+    const std::string standard = BuiltinSynth::FindSoundFont("");
+    cmbSoundFont->addItem(TrQ("frmConfig", "標準") + " (" +
+                              (standard.empty() ? TrQ("frmConfig", "なし")
+                                                : QString::fromStdString(SoundFontName(standard))) +
+                              ")",
+                          QString());
+    for (const InstalledSoundFont& font : ListSoundFonts(soundFonts_.folders)) {
+        const QString path = QString::fromStdString(font.path);
+        cmbSoundFont->addItem(QString::fromStdString(font.name), path);
+        cmbSoundFont->setItemData(cmbSoundFont->count() - 1, path, Qt::ToolTipRole);
+    }
+    otherSoundFont_ = cmbSoundFont->count();
+    cmbSoundFont->addItem(TrQ("frmConfig", "その他…"));
+    const std::string saved = ReadSynthSettings(settings_).soundFont;
+    savedSoundFont_ = listedSoundFont(saved);
+    if (savedSoundFont_ < 0) savedSoundFont_ = addSoundFont(saved);
+    chosenSoundFont_ = savedSoundFont_;
+    cmbSoundFont->setCurrentIndex(savedSoundFont_);
+}
+
+// The entry of the SoundFont at `path` (a link finds the file's entry), or
+// -1 when the list has none.
+int frmConfig::listedSoundFont(const std::string& path) {
+    if (path.empty()) return 0;
+    std::error_code ec;
+    const std::string file = std::filesystem::weakly_canonical(path, ec).string();
+    for (int entry = 1; entry < otherSoundFont_; ++entry) {
+        const std::string listed = soundFontOf(entry);
+        if (listed == path || (!ec && listed == file)) return entry;
+    }
+    return -1;
+}
+
+// Adds an entry for another file, before "Other…".
+int frmConfig::addSoundFont(const std::string& path) {
+    const QString text = QString::fromStdString(path);
+    cmbSoundFont->insertItem(otherSoundFont_, QString::fromStdString(SoundFontName(path)), text);
+    cmbSoundFont->setItemData(otherSoundFont_, text, Qt::ToolTipRole);
+    return otherSoundFont_++;
+}
+
+std::string frmConfig::soundFontOf(int entry) {
+    return cmbSoundFont->itemData(entry).toString().toStdString();
+}
+
+// A SoundFont that will not load leaves the list at the one chosen before.
+void frmConfig::chooseSoundFont(int entry) {
+    std::string path = soundFontOf(entry);
+    if (entry == otherSoundFont_) {
+        path = dialogs().openFile(SoundFontFileType(), FirstSoundFontFolder(soundFonts_.folders),
+                                  Tr("frmConfig", "SoundFontを選ぶ"));
+        entry = path.empty() ? chosenSoundFont_ : listedSoundFont(path);
+    }
+    if (entry == savedSoundFont_) {
+        // The synthesizer has it already, or loads it when it first opens.
+        chosenSound_.reset();
+    } else if (entry != chosenSoundFont_) {
+        if (!loadSoundFont(path)) {
+            entry = chosenSoundFont_;
+        } else if (entry < 0) {
+            entry = addSoundFont(path);
+        }
+    }
+    chosenSoundFont_ = entry;
+    cmbSoundFont->setCurrentIndex(entry);
+}
+
+// `path` as the setting holds it: empty for the system's default.
+bool frmConfig::loadSoundFont(const std::string& path) {
+    const std::string file = BuiltinSynth::FindSoundFont(path);
+    Result<LoadedSoundFont> sound =
+        file.empty() ? Status::Failed(Tr("frmConfig", "SoundFontが見つかりません"))
+                     : LoadSoundFontWithProgress(file, this);
+    if (sound) {
+        chosenSound_ = std::move(*sound);
+        return true;
+    }
+    const std::string text = Tr("frmConfig", "SoundFontを読み込めないため、音は変わりません: ") +
+                             file + "\r\n" + sound.message();
+    LogFailure(text);
+    dialogs().messageBox(text, MessageButtons::Ok, MessageIcon::Critical, {});
+    return false;
+}
+
+Dialogs& frmConfig::dialogs() {
+    if (soundFonts_.dialogs) return *soundFonts_.dialogs;
+    if (!ownDialogs_) ownDialogs_ = std::make_unique<QtDialogs>(this);
+    return *ownDialogs_;
+}
+
 // With nothing selected (no devices at all) this saves -1, the default device.
 // The own port alone leaves the saved device number as it was.
 void frmConfig::save() {
@@ -94,11 +226,17 @@ void frmConfig::save() {
         WriteOwnPortOnly(settings_, ownPortAlone);
         WriteMidiInput(settings_, cmbMidiInput->currentData().toString().toStdString());
     }
+    if (chosenSoundFont_ != savedSoundFont_)
+        WriteSoundFont(settings_, soundFontOf(chosenSoundFont_));
+    if (chosenSound_ && soundFonts_.synth)
+        soundFonts_.synth->useSoundFont(std::move(*chosenSound_));
+    chosenSound_.reset();
     accept();
 }
 
-void ShowConfigDialog(MidiSystem& system, SettingsStore& settings, QWidget* parent) {
-    frmConfig dialog(system, settings, parent);
+void ShowConfigDialog(MidiSystem& system, SettingsStore& settings, QWidget* parent,
+                      SoundFontChoice soundFonts) {
+    frmConfig dialog(system, settings, std::move(soundFonts), parent);
     dialog.exec();
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests of the program's threads (the audio outputs, JACK's
 # process callback, the own ports, RealtimeKit, the take's recovery writer,
-# the WAV export worker) with ThreadSanitizer in build-tsan/ and runs them.
+# the WAV export worker, the SoundFont load) with ThreadSanitizer in build-tsan/ and runs them.
 # Any report fails the run; tests/tsan/suppressions.txt silences only
 # third-party libraries. Arguments go to ctest.
 set -euo pipefail
@@ -12,6 +12,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # which ThreadSanitizer replaces as well.
 suites=(
     PulseOutput PulseOutputTest BuiltinSynth BuiltinDevice OfflineSynth
+    SoundFontHandOver FrmConfigSoundFontTest
     JackPorts JackPortsTest JackSynthTest AlsaSeqPorts
     OwnPortsTest Settings/OwnPortsChoiceTest SystemWithOwnPortsTest
     RealtimeKitTest Cases/RealtimeKitGrant Cases/RealtimeKitRefusal Cases/RaiseToRealtimeFallback

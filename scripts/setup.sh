@@ -28,11 +28,13 @@ case "$kind" in
         # jackd1 keeps librtmidi-dev installed, where jackd2 alone would
         # remove it; the tests of Orvane's own ports start its server.
         # dbus-daemon is the private system bus of the RealtimeKit tests.
+        # timgm6mb-soundfont is the small SoundFont the tests choose beside
+        # the default.
         packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang
                    clang-format clang-tidy
                    pulseaudio pulseaudio-utils
                    libclang-rt-dev desktop-file-utils appstream shared-mime-info jackd1
-                   dbus-daemon)
+                   dbus-daemon timgm6mb-soundfont)
         ;;
     app) ;;
     package)

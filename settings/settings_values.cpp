@@ -36,6 +36,10 @@ SynthSettings ReadSynthSettings(const SettingsStore& store) {
     return s;
 }
 
+void WriteSoundFont(SettingsStore& store, const std::string& path) {
+    store.writeSetting("Orvane", "SYNTH", "SOUNDFONT", path);
+}
+
 OwnPortsChoice ReadOwnPortsChoice(const SettingsStore& store) {
     const QString text =
         QString::fromStdString(store.readSetting("Orvane", "MIDI", "OWNPORTS", "")).trimmed();

@@ -35,6 +35,8 @@ struct SynthSettings {
 inline constexpr int kMinLatencyMs = 2;
 inline constexpr int kMaxLatencyMs = 500;
 SynthSettings ReadSynthSettings(const SettingsStore& store);
+// "SOUNDFONT": the file's path, or empty for the system's default.
+void WriteSoundFont(SettingsStore& store, const std::string& path);
 
 // "Orvane"/"MIDI"/"OWNPORTS": the MIDI API that carries Orvane's own ports:
 // "alsa", "jack" or "none"; anything else (unset) chooses by itself.

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "midi/midi_output.h"
 #include "platform/log.h"
+#include "platform/translate.h"
 #include "sound/file_output.h"
 #include "sound/jack_audio_output.h"
 #include "sound/pulse_output.h"
@@ -37,7 +42,31 @@ constexpr int kPolyphony = 80;
 // a note would answer the hand too late to play.
 constexpr double kMaxLatencySeconds = 0.200;
 
+// The rate every synth is made at; an output may move it (followSampleRate).
+constexpr int kSampleRate = 44100;
+
 void quietLog(int, const char*, void*) {}
+
+// Where FluidSynth's errors go while this thread loads a SoundFont: they say
+// why it refused, for the person's message. Elsewhere they go to standard
+// error as FluidSynth writes them.
+thread_local std::string* loadError = nullptr;
+
+void errorLog(int level, const char* message, void* data) {
+    if (!loadError) {
+        fluid_default_log_function(level, message, data);
+    } else if (loadError->empty()) {
+        *loadError = message;
+    }
+}
+
+// Deprecated for changes while the synth plays, which these never are.
+void setSynthRate(fluid_synth_t* synth, int rate) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth, static_cast<float>(rate));
+#pragma GCC diagnostic pop
+}
 
 // One of FluidSynth's own audio drivers ("alsa", "sdl2", ...), which calls
 // the program's render on a thread of its own, so that nothing but the
@@ -75,13 +104,45 @@ class FluidDriverOutput final : public AudioOutput {
     fluid_audio_driver_t* driver_ = nullptr;
 };
 
+// Once per process, on whichever thread comes first.
 void installLogFilter() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-        fluid_set_log_function(level, quietLog, nullptr);
+    static const bool installed = [] {
+        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+            fluid_set_log_function(level, quietLog, nullptr);
+        }
+        fluid_set_log_function(FLUID_ERR, errorLog, nullptr);
+        return true;
+    }();
+    (void)installed;
+}
+
+fluid_settings_t* newSettings(int renderThreads) {
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
+    fluid_settings_setint(settings, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(settings, "audio.periods", kPeriods);
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
+    fluid_settings_setnum(settings, "synth.gain", kGain);
+    fluid_settings_setint(settings, "synth.polyphony", kPolyphony);
+    fluid_settings_setint(settings, "synth.cpu-cores", std::max(1, renderThreads));
+    return settings;
+}
+
+// What FluidSynth would only log: a file that cannot be read, or that is
+// no SoundFont at all (a RIFF file of the form "sfbk").
+Status CheckSoundFontFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return Status::Failed(std::strerror(errno));
+    char head[12] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    const int error = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (error != 0) return Status::Failed(std::strerror(error));
+    if (got < sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "sfbk", 4) != 0) {
+        return Status::Failed(Tr("BuiltinSynth", "SoundFontのファイルではありません"));
     }
+    return {};
 }
 
 const Clock& defaultClock() {
@@ -93,16 +154,47 @@ const Clock& defaultClock() {
 
 BuiltinSynth::BuiltinSynth() : BuiltinSynth(defaultClock()) {}
 
+Result<LoadedSoundFont> LoadedSoundFont::Load(const std::string& path) {
+    installLogFilter();
+    if (Status readable = CheckSoundFontFile(path); !readable) return readable;
+    LoadedSoundFont sound;
+    sound.settings_ = newSettings(1);
+    sound.synth_ = new_fluid_synth(sound.settings_);
+    if (!sound.synth_) return Status::Failed("FluidSynth made no synth");
+    std::string error;
+    loadError = &error;
+    sound.id_ = fluid_synth_sfload(sound.synth_, path.c_str(), 1);
+    loadError = nullptr;
+    if (sound.id_ < 0) {
+        std::string reason = Tr("BuiltinSynth", "壊れているか、読めない形式のSoundFontです");
+        return Status::Failed(error.empty() ? reason : reason + " (FluidSynth: " + error + ")");
+    }
+    sound.path_ = path;
+    return sound;
+}
+
+LoadedSoundFont::LoadedSoundFont(LoadedSoundFont&& other) noexcept
+    : settings_(std::exchange(other.settings_, nullptr)),
+      synth_(std::exchange(other.synth_, nullptr)),
+      id_(std::exchange(other.id_, -1)),
+      path_(std::move(other.path_)) {}
+
+LoadedSoundFont& LoadedSoundFont::operator=(LoadedSoundFont&& other) noexcept {
+    std::swap(settings_, other.settings_);
+    std::swap(synth_, other.synth_);
+    std::swap(id_, other.id_);
+    std::swap(path_, other.path_);
+    return *this;
+}
+
+LoadedSoundFont::~LoadedSoundFont() {
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+}
+
 BuiltinSynth::BuiltinSynth(const Clock& clock, int renderThreads) : clock_(clock) {
     installLogFilter();
-    settings_ = new_fluid_settings();
-    fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate_);
-    fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
-    fluid_settings_setint(settings_, "audio.periods", kPeriods);
-    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
-    fluid_settings_setnum(settings_, "synth.gain", kGain);
-    fluid_settings_setint(settings_, "synth.polyphony", kPolyphony);
-    fluid_settings_setint(settings_, "synth.cpu-cores", std::max(1, renderThreads));
+    settings_ = newSettings(renderThreads);
     synth_ = new_fluid_synth(settings_);
     schedule_ = std::make_unique<SynthSchedule>(clock_, sampleRate_);
 }
@@ -135,7 +227,27 @@ bool BuiltinSynth::ensureLoaded(const std::string& configuredSoundFont) {
     ++loadCount_;
     // FLUID_FAILED (-1) when it cannot be loaded: loaded() stays false.
     soundFontId_ = fluid_synth_sfload(synth_, path.c_str(), 1);
+    if (loaded()) soundFontPath_ = path;
     return loaded();
+}
+
+void BuiltinSynth::useSoundFont(LoadedSoundFont sound) {
+    if (queued_) {
+        pendingSound_ = std::move(sound);
+    } else {
+        takeSound(sound);
+    }
+}
+
+// The old synth leaves with `sound`. The new one plays at the rate the
+// outputs last asked for.
+void BuiltinSynth::takeSound(LoadedSoundFont& sound) {
+    assert(!queued_ && "an audio output renders this synth");
+    std::swap(settings_, sound.settings_);
+    std::swap(synth_, sound.synth_);
+    std::swap(soundFontPath_, sound.path_);
+    soundFontId_ = std::exchange(sound.id_, soundFontId_);
+    if (sampleRate_ != kSampleRate) setSynthRate(synth_, sampleRate_);
 }
 
 bool BuiltinSynth::startAudio(const AudioConfig& config) {
@@ -208,11 +320,7 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
 void BuiltinSynth::followSampleRate(int rate) {
     if (rate == sampleRate_) return;
     sampleRate_ = rate;
-    // Deprecated for changes while the synth plays, which this is not.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    fluid_synth_set_sample_rate(synth_, static_cast<float>(rate));
-#pragma GCC diagnostic pop
+    setSynthRate(synth_, rate);
     schedule_ = std::make_unique<SynthSchedule>(clock_, sampleRate_);
 }
 
@@ -230,6 +338,10 @@ void BuiltinSynth::stopAudio() {
     queue_.drain([this](const MessageQueue::Item& item) { take(item); });
     if (schedule_) schedule_->dropPending();
     silence();
+    if (pendingSound_) {
+        takeSound(*pendingSound_);
+        pendingSound_.reset();
+    }
 }
 
 void BuiltinSynth::send(const ShortMessage& message) {

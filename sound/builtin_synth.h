@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "midi/short_message.h"
 #include "platform/clock.h"
+#include "platform/result.h"
 #include "sound/audio_output.h"
 #include "sound/message_queue.h"
 #include "sound/synth_schedule.h"
@@ -14,6 +16,29 @@ typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace orvane {
+
+// A SoundFont loaded into a synth of its own, apart from the live one: a
+// large SoundFont takes seconds to load, so it is loaded on another thread
+// and then handed whole to BuiltinSynth::useSoundFont.
+class LoadedSoundFont {
+  public:
+    // Loads `path` on the calling thread, whichever it is. The failure says
+    // why in a person's words: the file cannot be read, is no SoundFont, or
+    // is damaged.
+    static Result<LoadedSoundFont> Load(const std::string& path);
+    LoadedSoundFont(LoadedSoundFont&& other) noexcept;
+    LoadedSoundFont& operator=(LoadedSoundFont&& other) noexcept;
+    ~LoadedSoundFont();
+    const std::string& path() const { return path_; }
+
+  private:
+    friend class BuiltinSynth;
+    LoadedSoundFont() = default;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    int id_ = -1;
+    std::string path_;
+};
 
 // The built-in General MIDI synthesizer: one FluidSynth synth with a GM
 // SoundFont, loaded once per run, and an audio output that runs only while a
@@ -43,6 +68,14 @@ class BuiltinSynth {
     bool ensureLoaded(const std::string& configuredSoundFont);
     bool loaded() const { return soundFontId_ >= 0; }
     int loadCount() const { return loadCount_; }
+    // The file of the SoundFont that plays; empty before the first load.
+    const std::string& soundFontPath() const { return soundFontPath_; }
+
+    // Plays with `sound` in place of the SoundFont it has: at once while no
+    // output renders, else from the moment the last user stops the output,
+    // so that the output's thread never sees its synth change. The new synth
+    // starts as after reset().
+    void useSoundFont(LoadedSoundFont sound);
 
     struct AudioConfig {
         // "pulseaudio" (the program's own output to a PulseAudio server),
@@ -110,6 +143,8 @@ class BuiltinSynth {
     void renderForOutput(float* left, float* right, int step, int frames);
     std::unique_ptr<AudioOutput> createOutput(const std::string& driver, const AudioConfig& config);
     void followSampleRate(int rate);
+    // Only while no output renders.
+    void takeSound(LoadedSoundFont& sound);
 
     const Clock& clock_;
     fluid_settings_t* settings_ = nullptr;
@@ -118,6 +153,9 @@ class BuiltinSynth {
     std::unique_ptr<SynthSchedule> schedule_;
     std::string audioError_;
     int soundFontId_ = -1;
+    std::string soundFontPath_;
+    // A sound handed over while the output rendered, taken when it stops.
+    std::optional<LoadedSoundFont> pendingSound_;
     int loadCount_ = 0;
     int users_ = 0;
     bool keepOutput_ = false;  // the "file" output stays between opens

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>BuiltinSynth</name>
+    <message>
+        <source>SoundFontのファイルではありません</source>
+        <translation>It is not a SoundFont file</translation>
+    </message>
+    <message>
+        <source>壊れているか、読めない形式のSoundFontです</source>
+        <translation>The SoundFont is damaged, or of a kind that cannot be read</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>使い方: %1 [オプション] [SONG]</source>
@@ -226,6 +237,13 @@ Program numbers are shown in place of the missing names.</translation>
     </message>
 </context>
 <context>
+    <name>SoundFontLoad</name>
+    <message>
+        <source>SoundFontを読み込んでいます: </source>
+        <translation>Loading the SoundFont: </translation>
+    </message>
+</context>
+<context>
     <name>SoundSettings</name>
     <message>
         <source>サウンドの設定を開くプログラムがインストールされていません。<byte value="xd"/>
@@ -348,6 +366,34 @@ Do you want to download it now?</translation>
     <message>
         <source>設定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>SoundFont (*.sf2 *.sf3)</source>
+        <translation>SoundFont (*.sf2 *.sf3)</translation>
+    </message>
+    <message>
+        <source>内蔵シンセサイザーのSoundFont</source>
+        <translation>SoundFont of the built-in synthesizer</translation>
+    </message>
+    <message>
+        <source>標準</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>その他…</source>
+        <translation>Other…</translation>
+    </message>
+    <message>
+        <source>SoundFontを選ぶ</source>
+        <translation>Choose a SoundFont</translation>
+    </message>
+    <message>
+        <source>SoundFontが見つかりません</source>
+        <translation>No SoundFont was found</translation>
+    </message>
+    <message>
+        <source>SoundFontを読み込めないため、音は変わりません: </source>
+        <translation>The SoundFont cannot be loaded, so the sound stays as it was: </translation>
     </message>
 </context>
 <context>

@@ -5,13 +5,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "midi/own_ports.h"
 #include "sound/default_midi_system.h"
 #include "tests/support/capture_midi.h"
+#include "tests/support/files.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/soundfonts.h"
 #include "tests/support/virtual_clock.h"
 
 namespace orvane {
@@ -77,7 +84,7 @@ TEST_F(FrmConfigTest, ListsTheBuiltInSynthesizerFirstThenThePortsThenTheOwnPortA
     EXPECT_FALSE(list(dialog)->isEditable());
     EXPECT_FALSE(inputs(dialog)->isEditable());
     EXPECT_EQ(dialog.windowTitle(), "Config");
-    EXPECT_EQ(dialog.size(), QSize(462, 139));
+    EXPECT_EQ(dialog.size(), QSize(462, 183));
 }
 
 // The own port alone has a key of its own: saved device numbers keep naming
@@ -219,6 +226,140 @@ TEST_F(FrmConfigTest, ShowConfigDialogWaitsUntilTheDialogCloses) {
     ShowConfigDialog(system, settings, nullptr);
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(saved(), "1");
+}
+
+// The built-in synthesizer's SoundFont, listed from a folder of the test's
+// own: the small SoundFont (a link, as Debian's are), and a file that only
+// bears a SoundFont's name.
+class FrmConfigSoundFontTest : public FrmConfigTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::SmallSoundFontInstalled());
+        std::filesystem::create_symlink(test::kSmallSoundFont, in("TimGM6mb.sf2"));
+        test::WriteFile(in("broken.sf2"), "not a SoundFont");
+    }
+    std::string in(const char* name) const { return folder.filePath(name).toStdString(); }
+    SoundFontChoice choice() {
+        return {&system.builtinSynth(), {folder.path().toStdString()}, &dialogs};
+    }
+    std::string savedSoundFont() const {
+        return settings.readSetting("Orvane", "SYNTH", "SOUNDFONT", "none");
+    }
+    static QComboBox* soundFonts(frmConfig& d) { return d.findChild<QComboBox*>("cmbSoundFont"); }
+    // As a person chooses: the list's own signal follows.
+    static void choose(frmConfig& d, int entry) {
+        soundFonts(d)->setCurrentIndex(entry);
+        emit soundFonts(d)->activated(entry);
+    }
+    static void set(frmConfig& d) {
+        d.show();
+        QTest::mouseClick(ok(d), Qt::LeftButton);
+    }
+    std::string playing() { return system.builtinSynth().soundFontPath(); }
+
+    QTemporaryDir folder;
+    test::RecordingDialogs dialogs;
+    static constexpr int kStandard = 0, kBroken = 1, kSmall = 2, kOther = 3;
+};
+
+TEST_F(FrmConfigSoundFontTest, ListsTheDefaultTheInstalledSoundFontsAndOther) {
+    frmConfig dialog(system, settings, choice());
+    const QString standard = QString::fromStdString(SoundFontName(BuiltinSynth::FindSoundFont("")));
+    EXPECT_EQ(Items(soundFonts(dialog)),
+              (QStringList{"標準 (" + standard + ")", "broken", "TimGM6mb", "その他…"}));
+    EXPECT_EQ(soundFonts(dialog)->currentIndex(), kStandard);
+    set(dialog);
+    EXPECT_EQ(savedSoundFont(), "none") << "an unchanged choice writes nothing";
+    EXPECT_TRUE(playing().empty()) << "the synthesizer loads nothing before it opens";
+}
+
+TEST_F(FrmConfigSoundFontTest, ShowsTheSavedSoundFontAndListsAFileOfItsOwn) {
+    settings.writeSetting("Orvane", "SYNTH", "SOUNDFONT", in("TimGM6mb.sf2"));
+    {
+        frmConfig dialog(system, settings, choice());
+        EXPECT_EQ(soundFonts(dialog)->currentIndex(), kSmall) << "found through its link";
+    }
+    settings.writeSetting("Orvane", "SYNTH", "SOUNDFONT", "/elsewhere/Mine.sf3");
+    frmConfig dialog(system, settings, choice());
+    EXPECT_EQ(soundFonts(dialog)->currentText(), "Mine");
+    EXPECT_EQ(Items(soundFonts(dialog)).last(), "その他…");
+}
+
+TEST_F(FrmConfigSoundFontTest, ASoundFontChosenIsSavedAndPlaysOnceSet) {
+    {
+        frmConfig dialog(system, settings, choice());
+        choose(dialog, kSmall);
+        dialog.close();
+    }
+    EXPECT_EQ(savedSoundFont(), "none") << "closed without setting";
+    EXPECT_TRUE(playing().empty());
+    {
+        frmConfig dialog(system, settings, choice());
+        choose(dialog, kSmall);
+        set(dialog);
+    }
+    EXPECT_EQ(savedSoundFont(), test::kSmallSoundFont);
+    EXPECT_EQ(playing(), test::kSmallSoundFont);
+    EXPECT_EQ(system.builtinSynth().loadCount(), 0) << "loaded apart, off the window's thread";
+    EXPECT_TRUE(dialogs.messages().empty());
+
+    frmConfig dialog(system, settings, choice());
+    choose(dialog, kStandard);
+    set(dialog);
+    EXPECT_EQ(savedSoundFont(), "");
+    EXPECT_EQ(playing(), BuiltinSynth::FindSoundFont(""));
+}
+
+struct FaultyChoice {
+    const char* what;
+    int entry;
+    const char* file;  // what "Other…" answers
+    std::string reason;
+};
+
+TEST_F(FrmConfigSoundFontTest, AFaultySoundFontIsRefusedWithWhyAndThePreviousStays) {
+    test::WriteFile(in("notes.txt"), "la la la");
+    const std::vector<FaultyChoice> cases = {
+        {"listed", kBroken, nullptr, "SoundFontのファイルではありません"},
+        {"other", kOther, "notes.txt", "SoundFontのファイルではありません"},
+        {"gone", kOther, "gone.sf2", std::strerror(ENOENT)},
+    };
+    for (const FaultyChoice& c : cases) {
+        dialogs.asked.clear();
+        frmConfig dialog(system, settings, choice());
+        choose(dialog, kSmall);
+        const std::string file = c.file ? in(c.file) : in("broken.sf2");
+        if (c.file) dialogs.fileAnswers = {file};
+        choose(dialog, c.entry);
+        ASSERT_EQ(dialogs.messages().size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.messages()[0],
+                  "SoundFontを読み込めないため、音は変わりません: " + file + "\r\n" + c.reason)
+            << c.what;
+        EXPECT_EQ(soundFonts(dialog)->currentIndex(), kSmall) << c.what;
+        EXPECT_EQ(soundFonts(dialog)->count(), 4) << c.what << ": nothing added";
+        set(dialog);
+        EXPECT_EQ(savedSoundFont(), test::kSmallSoundFont) << c.what;
+        EXPECT_EQ(playing(), test::kSmallSoundFont) << c.what;
+    }
+}
+
+TEST_F(FrmConfigSoundFontTest, OtherAddsTheFileChosenOrLeavesTheChoiceWhenCancelled) {
+    std::filesystem::create_directory(in("elsewhere"));
+    const std::string mine = in("elsewhere/mine.sf3");
+    std::filesystem::copy_file(test::kSmallSoundFont, mine);
+    frmConfig dialog(system, settings, choice());
+    choose(dialog, kOther);
+    EXPECT_EQ(soundFonts(dialog)->currentIndex(), kStandard) << "cancelled";
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].filter, "SoundFont (*.sf2 *.sf3)|*.sf2 *.sf3");
+
+    dialogs.fileAnswers = {mine};
+    choose(dialog, kOther);
+    EXPECT_EQ(Items(soundFonts(dialog)).mid(kOther), (QStringList{"mine", "その他…"}));
+    EXPECT_EQ(soundFonts(dialog)->currentIndex(), kOther);
+    set(dialog);
+    EXPECT_EQ(savedSoundFont(), mine);
+    EXPECT_EQ(playing(), mine);
 }
 
 }  // namespace

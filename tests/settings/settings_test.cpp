@@ -113,6 +113,17 @@ TEST_F(IniSettingsTest, SynthSettingsComeFromTheSynthSection) {
     EXPECT_EQ(s.audioFile, "/tmp/a.wav");
 }
 
+// The device dialog's choice, read back by a later run: any path a file may
+// have, and empty for the system's default.
+TEST_F(IniSettingsTest, TheSoundFontChosenReadsBackAsWritten) {
+    EXPECT_EQ(ReadSynthSettings(store).soundFont, "");
+    for (const char* path : {"/usr/share/sounds/sf2/TimGM6mb.sf2",
+                             "/home/ユーザー/My Sounds/a, b; c=d #1 \\x.sf3", ""}) {
+        WriteSoundFont(store, path);
+        EXPECT_EQ(ReadSynthSettings(IniSettingsStore(dir.path().toStdString())).soundFont, path);
+    }
+}
+
 // The buffer asked of the sound server: whole milliseconds in a range that
 // can play; anything else leaves the program's own choice (0).
 TEST_F(IniSettingsTest, LatencyIsTakenOnlyWhereItCanPlay) {

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "tests/support/files.h"
+#include "tests/support/soundfonts.h"
+
 namespace orvane {
 namespace {
 
@@ -34,6 +37,23 @@ TEST(SongExportMessages, EachSaysWhyInTheProgramsWords) {
          "SoundFont を指定してください。"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExportFailureMessage(c.result, c.path), c.message);
+}
+
+// The export plays the SoundFont it is given, the one chosen in the device
+// dialog: the small one sounds unlike the default.
+TEST(SongExportWav, PlaysTheSoundFontChosen) {
+    ASSERT_TRUE(test::SmallSoundFontInstalled());
+    QTemporaryDir dir;
+    EventTable song;
+    song.append(0.0f, "ON", 0, 0, 60, 100);
+    song.append(0.5f, "OFF", 0, 0, 60, 0);
+    const std::string standard = dir.filePath("standard.wav").toStdString();
+    const std::string small = dir.filePath("small.wav").toStdString();
+    ASSERT_EQ(ExportWav(song, standard, "").outcome, ExportOutcome::Written);
+    ASSERT_EQ(ExportWav(song, small, test::kSmallSoundFont).outcome, ExportOutcome::Written);
+    const std::string a = test::ReadFile(standard), b = test::ReadFile(small);
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_NE(a, b);
 }
 
 }  // namespace
