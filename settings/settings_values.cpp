@@ -15,6 +15,15 @@ void WriteMelodyInst(SettingsStore& store, int program) {
     store.writeSetting("ORVANE", "SETTING", "INST", std::to_string(program));
 }
 
+int ReadKey(const SettingsStore& store) {
+    const auto value = ParseWholeNumber(store.readSetting("ORVANE", "SETTING", "KEY", "0"));
+    return value && *value >= 0 && *value <= 11 ? *value : 0;
+}
+
+void WriteKey(SettingsStore& store, int key) {
+    store.writeSetting("ORVANE", "SETTING", "KEY", std::to_string(key));
+}
+
 int ReadDeviceId(const SettingsStore& store) {
     const auto value = ParseWholeNumber(store.readSetting("Orvane", "MIDI", "DEVICEID", "-1"));
     // No device number lies below -1: such a text names no device.

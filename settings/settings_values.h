@@ -14,6 +14,11 @@ inline constexpr int kMapperDevice = -1;
 int ReadMelodyInst(const SettingsStore& store);
 void WriteMelodyInst(SettingsStore& store, int program);
 
+// "ORVANE"/"SETTING"/"KEY": the major key the Composer plays in, as its
+// tonic's semitones above C, 0..11; anything else reads as 0, C.
+int ReadKey(const SettingsStore& store);
+void WriteKey(SettingsStore& store, int key);
+
 // "Orvane"/"MIDI"/"DEVICEID": a whole number from -1 up, anything else reads
 // as -1, the default device.
 int ReadDeviceId(const SettingsStore& store);

@@ -72,6 +72,24 @@ TEST_F(IniSettingsTest, UnusableTextsReadAsTheDefaults) {
     }
 }
 
+// The key: C until a key is chosen, and C for what no key is.
+TEST_F(IniSettingsTest, TheKeyReadsBackAndAnythingOutOfRangeIsC) {
+    EXPECT_EQ(ReadKey(store), 0);
+    WriteKey(store, 2);
+    EXPECT_EQ(
+        IniSettingsStore(dir.path().toStdString()).readSetting("Orvane", "setting", "key", ""),
+        "2");
+    EXPECT_EQ(ReadKey(store), 2);
+    const std::pair<const char*, int> cases[] = {
+        {"0", 0},   {"11", 11}, {" 7 ", 7}, {"12", 0},  {"-1", 0},
+        {"-11", 0}, {"abc", 0}, {"", 0},    {"2.5", 0}, {"99999999999", 0},
+    };
+    for (const auto& [text, key] : cases) {
+        store.writeSetting("ORVANE", "SETTING", "KEY", text);
+        EXPECT_EQ(ReadKey(store), key) << '"' << text << '"';
+    }
+}
+
 TEST_F(IniSettingsTest, TheOwnPortsAndKeyboardSettingsReadWithTheirDefaults) {
     EXPECT_EQ(ReadOwnPortsChoice(store), OwnPortsChoice::Auto);
     EXPECT_FALSE(ReadOwnPortOnly(store));
