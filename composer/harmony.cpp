@@ -1,11 +1,55 @@
 #include "composer/harmony.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace orvane {
 
 const std::array<std::string, kChordCount> kChordNames = {"C", "Dm", "Em",    "F",
                                                           "G", "Am", "Bm(b5)"};
+
+namespace {
+
+// The letter of each key's tonic, 0..6 from C: C D♭ D E♭ E F F♯ G A♭ A B♭ B.
+// The accidentals follow from the pitches.
+constexpr std::array<int, kKeyCount> kTonicLetters = {0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
+// C major's degrees in semitones above C, which are also the letters' own pitches.
+constexpr std::array<int, 7> kMajorDegrees = {0, 2, 4, 5, 7, 9, 11};
+constexpr std::string_view kLetters = "CDEFGAB";
+
+bool IsKey(int key) {
+    return key >= 0 && key < kKeyCount;
+}
+
+// The root of `degree` in `key`: the letter after the tonic's, raised or
+// lowered to the degree's pitch. A key's scale uses every letter once.
+std::string RootName(int key, int degree) {
+    const int letter = (kTonicLetters[static_cast<size_t>(key)] + degree) % 7;
+    const int pitch = (key + kMajorDegrees[static_cast<size_t>(degree)]) % 12;
+    const int accidental = (pitch - kMajorDegrees[static_cast<size_t>(letter)] + 18) % 12 - 6;
+    std::string name(1, kLetters[static_cast<size_t>(letter)]);
+    if (accidental < 0) name += "♭";
+    if (accidental > 0) name += "♯";
+    return name;
+}
+
+}  // namespace
+
+int KeyShift(int key) {
+    if (!IsKey(key)) return 0;
+    return key <= 6 ? key : key - 12;
+}
+
+std::array<std::string, kChordCount> ChordNamesInKey(int key) {
+    if (!IsKey(key)) key = 0;
+    std::array<std::string, kChordCount> names;
+    for (int degree = 0; degree < kChordCount; ++degree) {
+        // The quality is C's, after its one-letter root: "m", "m(b5)".
+        const std::string& inC = kChordNames[static_cast<size_t>(degree)];
+        names[static_cast<size_t>(degree)] = RootName(key, degree) + inC.substr(1);
+    }
+    return names;
+}
 
 void Harmony::InitScale() {
     MajorScale = {0, 2, 4, 5, 7, 9, 11};

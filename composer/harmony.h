@@ -13,6 +13,18 @@ inline constexpr int kPadCentre = 200;
 // Labels of the chord degrees 0..6, the seven triads of C major.
 extern const std::array<std::string, kChordCount> kChordNames;
 
+// The major keys the Composer plays in, each named by its tonic's semitones
+// above C, 0..11.
+inline constexpr int kKeyCount = 12;
+// How far `key` moves every pitched note from C: the smallest shift, -5..+6
+// semitones, so that the parts stay near the ranges they were written for.
+// 0 for anything outside 0..11.
+int KeyShift(int key);
+// The labels of the chord degrees 0..6 in `key`, spelled as its signature
+// spells them (sharps from G to F♯, flats from F to D♭): D, Em, F♯m, ... in D.
+// Anything outside 0..11 gets C's.
+std::array<std::string, kChordCount> ChordNamesInKey(int key);
+
 // The fixed harmony tables and the tones of the chord in force.
 class Harmony {
   public:

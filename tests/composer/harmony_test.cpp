@@ -124,5 +124,38 @@ TEST(Harmony, ChordTonesFollowTheDegree) {
     EXPECT_EQ(h.ChordTones, (std::array<int, 3>{5, 9, 12}));
 }
 
+// Each key moves the sound by the smaller way from C, so no part moves more
+// than half an octave from the range it was written for.
+TEST(Keys, EachKeyShiftsBySmallestWayFromC) {
+    const struct {
+        const char* name;
+        int key, shift;
+    } cases[] = {
+        {"C", 0, 0},    {"D♭", 1, 1},  {"D", 2, 2},      {"E♭", 3, 3},     {"E", 4, 4},
+        {"F", 5, 5},    {"F♯", 6, 6},  {"G", 7, -5},     {"A♭", 8, -4},    {"A", 9, -3},
+        {"B♭", 10, -2}, {"B", 11, -1}, {"below", -1, 0}, {"above", 12, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeyShift(c.key), c.shift) << c.name;
+        // The shift reaches the key's tonic.
+        if (c.key >= 0 && c.key < kKeyCount) {
+            EXPECT_EQ((c.shift + 12) % 12, c.key) << c.name;
+        }
+    }
+}
+
+TEST(Keys, TheRingNamesTheChordsOfTheKeyAsItsSignatureSpellsThem) {
+    using Names = std::array<std::string, kChordCount>;
+    EXPECT_EQ(ChordNamesInKey(0), kChordNames);
+    EXPECT_EQ(ChordNamesInKey(2), (Names{"D", "Em", "F♯m", "G", "A", "Bm", "C♯m(b5)"}));
+    EXPECT_EQ(ChordNamesInKey(3), (Names{"E♭", "Fm", "Gm", "A♭", "B♭", "Cm", "Dm(b5)"}));
+    // The far ends of both signatures: F♯ has E♯, D♭ has G♭.
+    EXPECT_EQ(ChordNamesInKey(6), (Names{"F♯", "G♯m", "A♯m", "B", "C♯", "D♯m", "E♯m(b5)"}));
+    EXPECT_EQ(ChordNamesInKey(1), (Names{"D♭", "E♭m", "Fm", "G♭", "A♭", "B♭m", "Cm(b5)"}));
+    EXPECT_EQ(ChordNamesInKey(11)[6], "A♯m(b5)");
+    EXPECT_EQ(ChordNamesInKey(12), kChordNames);
+    EXPECT_EQ(ChordNamesInKey(-1), kChordNames);
+}
+
 }  // namespace
 }  // namespace orvane
