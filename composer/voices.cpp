@@ -1,8 +1,15 @@
 #include "composer/voices.h"
 
+#include <algorithm>
+
 #include "midi/short_message.h"
 
 namespace orvane {
+namespace {
+
+constexpr int kHighestNote = 127;
+
+}  // namespace
 
 void VoiceBank::SetVoice(int index, int channel, int note, int program, int velocity) {
     Voice& v = voice(index);
@@ -19,28 +26,44 @@ void VoiceBank::SetVoiceNote(int index, int note) {
 
 void VoiceBank::VoiceNoteOn(int index) {
     Voice& v = voice(index);
-    take_.AppendOn(v.Channel, v.Program, v.Note, v.Velocity);
+    const auto i = static_cast<size_t>(index);
+    // Only drums are struck again while sounding, and they take no shift:
+    // what is kept is always the sounding note's.
+    voiceShift_[i] = shiftFor(v.Channel);
+    const int note = v.Note + voiceShift_[i];
+    take_.AppendOn(v.Channel, v.Program, note, v.Velocity);
     send(kProgramChange, v.Channel, v.Program, 0, stepDue_);
-    send(kNoteOn, v.Channel, v.Note, v.Velocity, stepDue_);
+    send(kNoteOn, v.Channel, note, v.Velocity, stepDue_);
     v.Sounding = true;
 }
 
 void VoiceBank::VoiceNoteOff(int index) {
     Voice& v = voice(index);
-    take_.AppendOff(v.Channel, v.Note);
-    send(kNoteOn, v.Channel, v.Note, 0, stepDue_);
+    const int note =
+        v.Note + (v.Sounding ? voiceShift_[static_cast<size_t>(index)] : shiftFor(v.Channel));
+    take_.AppendOff(v.Channel, note);
+    send(kNoteOn, v.Channel, note, 0, stepDue_);
     v.Sounding = false;
 }
 
-void VoiceBank::MelodyNoteOn(int velocity) {
-    take_.AppendOn(kMelodySongChannel, MelodyInst, MelodyNote, velocity);
+// The pad's notes reach 127 at most, and stay there when the key lifts them.
+int VoiceBank::melodySounded(int shift) const {
+    return std::min(MelodyNote + shift, kHighestNote);
+}
+
+void VoiceBank::MelodyNoteOn(int velocity, MelodyPitch pitch) {
+    melodyShift_ = pitch == MelodyPitch::InKey ? shift_ : 0;
+    const int note = melodySounded(*melodyShift_);
+    take_.AppendOn(kMelodySongChannel, MelodyInst, note, velocity);
     send(kProgramChange, kMelodyChannel, MelodyInst, 0, kDueNow);
-    send(kNoteOn, kMelodyChannel, MelodyNote, velocity, kDueNow);
+    send(kNoteOn, kMelodyChannel, note, velocity, kDueNow);
 }
 
 void VoiceBank::MelodyNoteOff() {
-    take_.AppendOff(kMelodySongChannel, MelodyNote);
-    send(kNoteOff, kMelodyChannel, MelodyNote, 0, kDueNow);
+    const int note = melodySounded(melodyShift_.value_or(shift_));
+    melodyShift_.reset();
+    take_.AppendOff(kMelodySongChannel, note);
+    send(kNoteOff, kMelodyChannel, note, 0, kDueNow);
 }
 
 void VoiceBank::EndSoundingNotes() {

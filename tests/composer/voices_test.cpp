@@ -117,5 +117,56 @@ TEST_F(VoicesTest, StepMessagesCarryTheStepsDueTimeAndTheMelodyIsDueNow) {
     EXPECT_EQ(system.sent()[3].due, kDueNow);
 }
 
+// In D every note but the drums' sounds, and is recorded, two semitones up.
+TEST_F(VoicesTest, TheKeysShiftMovesEveryNoteButTheDrumsAndTheTakeHoldsItToo) {
+    take.Recording = true;
+    voices.setShift(2);
+    voices.VoiceNoteOn(0);
+    voices.VoiceNoteOn(4);
+    voices.MelodyNote = 60;
+    voices.MelodyNoteOn();
+    voices.MelodyNoteOff();
+    voices.VoiceNoteOff(4);
+    EXPECT_EQ(system.words(),
+              (std::vector<std::int32_t>{pc(9, 1), on(9, 42, 100), pc(8, 94), on(8, 66, 95),
+                                         pc(0, 81), on(0, 62, 127), off(0, 62), on(8, 66, 0)}));
+    EXPECT_EQ(take.lines(),
+              (std::vector<std::string>{"0000.00\tON\t9\t1\t42\t100", "0000.00\tON\t8\t94\t66\t95",
+                                        "0000.00\tON\t1\t81\t62\t127", "0000.00\tOFF\t1\t62",
+                                        "0000.00\tOFF\t8\t66"}));
+    EXPECT_EQ(voices.Voices[4].Note, 64) << "the voice keeps the note of C";
+}
+
+// A key chosen while notes sound: each ends at the pitch it started at, and
+// the next notes take the new shift.
+TEST_F(VoicesTest, ANoteSoundingWhenTheKeyChangesEndsWhereItStarted) {
+    voices.setShift(2);
+    voices.VoiceNoteOn(4);
+    voices.MelodyNote = 60;
+    voices.MelodyNoteOn();
+    voices.setShift(-5);
+    voices.SetVoiceNote(4, 64);
+    voices.VoiceNoteOn(4);
+    voices.MelodyNoteOff();
+    voices.MelodyNoteOn();
+    voices.MelodyNoteOff();
+    EXPECT_EQ(system.words(),
+              (std::vector<std::int32_t>{pc(8, 94), on(8, 66, 95), pc(0, 81), on(0, 62, 127),
+                                         on(8, 66, 0), pc(8, 94), on(8, 59, 95), off(0, 62),
+                                         pc(0, 81), on(0, 55, 127), off(0, 55)}));
+}
+
+TEST_F(VoicesTest, AKeyboardsMelodyAndThePadsTopNoteStayWhereTheyCan) {
+    voices.setShift(6);
+    voices.MelodyNote = 72;
+    voices.MelodyNoteOn(90, MelodyPitch::AsPlayed);
+    voices.MelodyNoteOff();
+    voices.MelodyNote = 125;  // the pad's cap lies below the shift's reach
+    voices.MelodyNoteOn();
+    voices.MelodyNoteOff();
+    EXPECT_EQ(system.words(), (std::vector<std::int32_t>{pc(0, 81), on(0, 72, 90), off(0, 72),
+                                                         pc(0, 81), on(0, 127, 127), off(0, 127)}));
+}
+
 }  // namespace
 }  // namespace orvane
