@@ -80,6 +80,7 @@ void Composer::InitComposerTables() {
     CurrentChord = 0;
     harmony.InitScale();
     voices.MelodyInst = ReadMelodyInst(services_.settings);
+    applyKey(ReadKey(services_.settings));
     voices.SetVoice(0, 9, 42, 1, 100);
     voices.SetVoice(1, 9, 38, 1, 100);
     voices.SetVoice(2, 9, 35, 1, 100);
@@ -354,6 +355,20 @@ void Composer::ShowOption() {
     if (onShowOption) onShowOption();
 }
 
+void Composer::SetKey(int key) {
+    if (key < 0 || key >= kKeyCount) key = 0;
+    if (key == key_) return;
+    applyKey(key);
+    WriteKey(services_.settings, key_);
+    draw();
+}
+
+void Composer::applyKey(int key) {
+    key_ = key;
+    voices.setShift(KeyShift(key));
+    chordNames_ = ChordNamesInKey(key);
+}
+
 void Composer::pressButton(int button) {
     switch (button) {
         case kStartButton:
@@ -424,7 +439,7 @@ void Composer::MelodyKeyDown(int note, int velocity) {
     if (MelodyHeld || melodyKey_ >= 0) voices.MelodyNoteOff();
     melodyKey_ = note;
     voices.MelodyNote = note;
-    voices.MelodyNoteOn(velocity);
+    voices.MelodyNoteOn(velocity, MelodyPitch::AsPlayed);
 }
 
 void Composer::MelodyKeyUp(int note) {

@@ -110,6 +110,13 @@ class Composer {
     void StopPerformance();
     void ShowHelp();
     void ShowOption();
+    // Plays in the major key `key` (its tonic's semitones above C, 0..11;
+    // anything else is C) from the next note on, names the ring's chords in
+    // it and keeps it in the settings. Notes sounding end at their pitch.
+    void SetKey(int key);
+    int key() const { return key_; }
+    // The chord labels of the degrees 0..6 in the key in force.
+    const std::array<std::string, kChordCount>& chordNames() const { return chordNames_; }
     // Once per frame: held arrow keys move the tempo by one.
     void UpdateTempo();
 
@@ -121,7 +128,8 @@ class Composer {
     void MouseUp(int button, float x, float y);
     // A MIDI keyboard: a key from the split up sounds `note` as the melody at
     // `velocity`, as a press on the pad does (ending the melody note that
-    // sounds); its release ends it. Recorded in the take like pad notes.
+    // sounds), at the pitch played in every key; its release ends it.
+    // Recorded in the take like pad notes.
     void MelodyKeyDown(int note, int velocity);
     void MelodyKeyUp(int note);
     // A chord that the keys below the split ask for: taken over like one the
@@ -217,12 +225,15 @@ class Composer {
     void stampTime(double now);
     void pressButton(int button);
     SongExporter exporter() const;
+    void applyKey(int key);
 
     ComposerServices services_;
     MidiClockOut midiClock_;
     int melodyKey_ = -1;  // the keyboard's melody key that sounds, or -1
     // The styles of the user's own that the last InitComposerTables refused.
     std::vector<StyleFault> refusedStyles_;
+    int key_ = 0;
+    std::array<std::string, kChordCount> chordNames_ = kChordNames;
     // The chord RequestChordAt holds back and the clock reading that it is
     // due at; -1 and never while none is pending.
     static constexpr double kNever = std::numeric_limits<double>::infinity();

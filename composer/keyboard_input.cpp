@@ -24,9 +24,16 @@ bool Matches(int chord, unsigned pcs) {
     return extra == 0 || extra == Bit(root + 10) || extra == Bit(root + 11);
 }
 
+// The pitch classes as they lie above the tonic of `key`: what they are in C.
+unsigned InC(unsigned pcs, int key) {
+    if (key <= 0 || key >= 12) return pcs;
+    return ((pcs >> key) | (pcs << (12 - key))) & 0xfffu;
+}
+
 }  // namespace
 
-int ChordForPitchClasses(unsigned pcs) {
+int ChordForPitchClasses(unsigned pitchClasses, int key) {
+    const unsigned pcs = InC(pitchClasses, key);
     int found = -1;
     for (int chord = 0; chord < kChordCount; ++chord) {
         if (!Matches(chord, pcs)) continue;
@@ -60,7 +67,7 @@ void KeyboardInput::chooseChord() {
     for (int n = 0; n < split_; ++n) {
         if (heldBelowSplit_[static_cast<size_t>(n)]) pcs |= Bit(n);
     }
-    const int chord = ChordForPitchClasses(pcs);
+    const int chord = ChordForPitchClasses(pcs, composer_.key());
     const double now = composer_.clock().now();
     if (now > strikeEnd_) strikeEnd_ = now + kStrikeSpread;
     if (chord >= 0 && std::popcount(pcs) == 3) {

@@ -13,7 +13,7 @@ inline ComposerScreenInput ScreenInputOf(const Composer& c, bool midiIsOpen) {
     in.PointerDistance = c.pad.PointerDistance;
     in.PointerAngle = c.pad.PointerAngle;
     in.CurrentChord = c.CurrentChord;
-    in.ChordNames = kChordNames;
+    in.ChordNames = c.chordNames();
     in.PatternName = c.patterns.Name(c.PatternIndex);
     in.Tempo = c.Tempo;
     in.ElapsedSeconds = c.ElapsedSeconds;

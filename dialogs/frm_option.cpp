@@ -19,6 +19,17 @@ constexpr Rgb kLegendBack{230, 255, 255};
 constexpr Rgb kTitleBar{32, 160, 160};
 constexpr const char* kFont = "MS UI Gothic";
 
+// The keys by their tonics, from C up a semitone at a time: the list's index
+// is the key.
+constexpr const char* kKeyNames[] = {
+    QT_TRANSLATE_NOOP("frmOption", "C"),  QT_TRANSLATE_NOOP("frmOption", "D♭"),
+    QT_TRANSLATE_NOOP("frmOption", "D"),  QT_TRANSLATE_NOOP("frmOption", "E♭"),
+    QT_TRANSLATE_NOOP("frmOption", "E"),  QT_TRANSLATE_NOOP("frmOption", "F"),
+    QT_TRANSLATE_NOOP("frmOption", "F♯"), QT_TRANSLATE_NOOP("frmOption", "G"),
+    QT_TRANSLATE_NOOP("frmOption", "A♭"), QT_TRANSLATE_NOOP("frmOption", "A"),
+    QT_TRANSLATE_NOOP("frmOption", "B♭"), QT_TRANSLATE_NOOP("frmOption", "B"),
+};
+
 void printAt(Surface& s, double x, double y, const char* text) {
     s.setCurrent(x, y);
     s.print(text);
@@ -38,6 +49,7 @@ void DrawOptionFrame(Surface& s) {
     s.setForeColor(kBlack);
     printAt(s, 20, 40, Tr("frmOption", "主旋律の楽器").c_str());
     printAt(s, 20, 176, Tr("frmOption", "モード").c_str());
+    printAt(s, 216, 176, Tr("frmOption", "キー").c_str());
     s.filledBox(108, 60, 300, 158, kLegendBack);
     static const char* const legend[] = {
         QT_TRANSLATE_NOOP("frmOption", "1～ : 鍵盤楽器  9～ : 半音階打楽器"),
@@ -82,7 +94,10 @@ frmOption::frmOption(OptionChoice current, OptionServices services, QWidget* par
     cmbInst->setGeometry(108, 36, 193, 20);
     cmbMode = new QComboBox(this);
     cmbMode->setObjectName("cmbMode");
-    cmbMode->setGeometry(108, 176, 193, 20);
+    cmbMode->setGeometry(108, 176, 100, 20);
+    cmbKey = new QComboBox(this);
+    cmbKey->setObjectName("cmbKey");
+    cmbKey->setGeometry(245, 176, 56, 20);
     cmdSetupSND = new QPushButton(TrQ("frmOption", "Soundのセットアップ"), this);
     cmdSetupSND->setObjectName("cmdSetupSND");
     cmdSetupSND->setGeometry(16, 208, 193, 25);
@@ -112,6 +127,8 @@ void frmOption::load() {
     cmbMode->addItems(
         {TrQ("frmOption", "スタンダード"), TrQ("frmOption", "ロック"), TrQ("frmOption", "ジャズ")});
     selectIfListed(*cmbMode, choice_.ScaleName);
+    for (const char* name : kKeyNames) cmbKey->addItem(TrQ("frmOption", name));
+    selectIfListed(*cmbKey, choice_.Key);
 
     const std::string problem = InstrumentNamesProblem(read, path);
     if (!problem.empty()) {
@@ -122,6 +139,7 @@ void frmOption::load() {
 void frmOption::handBack() {
     if (cmbInst->currentIndex() >= 0) choice_.MelodyInst = cmbInst->currentIndex();
     if (cmbMode->currentIndex() >= 0) choice_.ScaleName = cmbMode->currentIndex();
+    if (cmbKey->currentIndex() >= 0) choice_.Key = cmbKey->currentIndex();
     accept();
 }
 
@@ -130,12 +148,10 @@ void frmOption::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, surface_.image());
 }
 
-void ShowOptionDialog(int& melodyInst, int& scaleName, const OptionServices& services,
-                      QWidget* parent) {
-    frmOption dialog({melodyInst, scaleName}, services, parent);
+void ShowOptionDialog(OptionChoice& choice, const OptionServices& services, QWidget* parent) {
+    frmOption dialog(choice, services, parent);
     dialog.exec();
-    melodyInst = dialog.choice().MelodyInst;
-    scaleName = dialog.choice().ScaleName;
+    choice = dialog.choice();
 }
 
 }  // namespace orvane

@@ -16,6 +16,7 @@ namespace orvane {
 struct OptionChoice {
     int MelodyInst = 0;  // MIDI program of the melody, 0..127
     int ScaleName = 0;   // scale mode, 0..2
+    int Key = 0;         // the major key: its tonic's semitones above C, 0..11
     friend bool operator==(const OptionChoice&, const OptionChoice&) = default;
 };
 
@@ -25,7 +26,7 @@ struct OptionServices {
     std::string programFolder;  // where the instrument-name file lies: ProgramFolder()
 };
 
-// The option dialog: the melody instrument and the scale mode. It reads the
+// The option dialog: the melody instrument, the scale mode and the key. It reads the
 // instrument names and draws itself when it is made; OK hands the chosen
 // values back and closes, and is the only way it closes.
 class frmOption final : public QDialog {
@@ -52,6 +53,7 @@ class frmOption final : public QDialog {
     Surface surface_;
     QComboBox* cmbInst;
     QComboBox* cmbMode;
+    QComboBox* cmbKey;
     QPushButton* cmdSetupSND;
     QPushButton* cmdOK;
 };
@@ -62,9 +64,8 @@ void DrawOptionFrame(Surface& s);
 void DrawLoadingBar(Surface& s, int n);
 void DrawOptionTitle(Surface& s);
 
-// Shows the option dialog modally over `parent`; when it closes the two
-// values hold the choice made in it.
-void ShowOptionDialog(int& melodyInst, int& scaleName, const OptionServices& services,
-                      QWidget* parent);
+// Shows the option dialog modally over `parent`, open on `choice`; when it
+// closes `choice` holds the choice made in it.
+void ShowOptionDialog(OptionChoice& choice, const OptionServices& services, QWidget* parent);
 
 }  // namespace orvane

@@ -113,7 +113,7 @@ void frmMain::showEvent(QShowEvent*) {
     holdOwnPorts();
     composer_->Load();
     // Builds the cached layers now rather than in the first frames.
-    screen_.Prepare(kChordNames);
+    screen_.Prepare(composer_->chordNames());
 }
 
 void frmMain::holdOwnPorts() {
@@ -187,7 +187,11 @@ void frmMain::showHelp() {
 
 void frmMain::showOption() {
     const OptionServices services{dialogs_, shell_, ProgramFolder()};
-    ShowOptionDialog(composer_->voices.MelodyInst, composer_->pad.ScaleName, services, this);
+    OptionChoice choice{composer_->voices.MelodyInst, composer_->pad.ScaleName, composer_->key()};
+    ShowOptionDialog(choice, services, this);
+    composer_->voices.MelodyInst = choice.MelodyInst;
+    composer_->pad.ScaleName = choice.ScaleName;
+    composer_->SetKey(choice.Key);
 }
 
 void frmMain::paintEvent(QPaintEvent*) {

@@ -13,6 +13,7 @@
 namespace orvane {
 namespace {
 
+using test::ComposerRig;
 using test::off;
 using test::on;
 using test::pc;
@@ -88,6 +89,31 @@ TEST_F(ComposerPadTest, CloseSavesTheInstrumentAndLeavesThePortClosed) {
     EXPECT_EQ(system.openOutputs(), 0);
     EXPECT_EQ(system.opened().size(), 2u) << "close reopens once before the final close";
     EXPECT_TRUE(composer.StopRequested);
+}
+
+// A key takes effect at the next press, the ring is drawn anew with its
+// chords, and the next Composer starts in it.
+TEST_F(ComposerPadTest, AKeyChosenMovesThePadRenamesTheRingAndIsKept) {
+    int draws = 0;
+    composer.onDraw = [&] { ++draws; };
+    composer.SetKey(2);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(composer.chordNames()[0], "D");
+    EXPECT_EQ(composer.chordNames()[6], "C♯m(b5)");
+    EXPECT_EQ(settings.readSetting("ORVANE", "SETTING", "KEY", ""), "2");
+    composer.MouseDown(kLeftButton, 255, 200);  // note 57 in C
+    EXPECT_EQ(system.words().back(), on(0, 59, 127));
+
+    ComposerRig next;
+    next.settings.values = settings.values;
+    next.composer.InitComposerTables();
+    EXPECT_EQ(next.composer.key(), 2);
+    EXPECT_EQ(next.composer.chordNames()[0], "D");
+
+    composer.SetKey(12);  // no key: C
+    EXPECT_EQ(composer.key(), 0);
+    EXPECT_EQ(composer.chordNames(), kChordNames);
+    EXPECT_EQ(settings.readSetting("ORVANE", "SETTING", "KEY", ""), "0");
 }
 
 TEST(ComposerLoad, ReadsTheInstrumentAndSetsTheVoicesUp) {

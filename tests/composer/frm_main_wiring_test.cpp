@@ -1,6 +1,6 @@
 // The Composer window's wiring, on the real window (offscreen platform, real
 // clock and event pump): what its frames show of the Composer's state, the
-// port across a stop and a new start, and the option dialog's scale.
+// port across a stop and a new start, and the option dialog's scale and key.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -186,21 +186,21 @@ int PadNote(int scale, QPointF at) {
     return pad.PointerNote(harmony);
 }
 
-// Answers the modal windows that come up until the option dialog has been
-// given `scale` and closed with OK: a message box (the instrument-name file
-// may be missing beside the test) is acknowledged.
-void ChooseScaleInOption(int scale, bool& chosen) {
+// Answers the modal windows that come up until the option dialog's `list`
+// has been given `index` and the dialog closed with OK: a message box (the
+// instrument-name file may be missing beside the test) is acknowledged.
+void ChooseInOption(const char* list, int index, bool& chosen) {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, scale, &chosen] {
+    QObject::connect(timer, &QTimer::timeout, [timer, list, index, &chosen] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             box->accept();
             return;
         }
-        auto* mode = modal ? modal->findChild<QComboBox*>("cmbMode") : nullptr;
-        if (!mode) return;
-        mode->setCurrentIndex(scale);
+        auto* combo = modal ? modal->findChild<QComboBox*>(list) : nullptr;
+        if (!combo) return;
+        combo->setCurrentIndex(index);
         modal->findChild<QPushButton*>("cmdOK")->click();
         chosen = true;
         timer->stop();
@@ -221,7 +221,7 @@ TEST_F(WindowWiringTest, TheScaleChosenInOptionPlaysFromTheNextPressAndIsNotSave
     EXPECT_EQ(melodySince(from), std::vector<int>{PadNote(0, at)});
 
     bool chosen = false;
-    ChooseScaleInOption(kJazz, chosen);
+    ChooseInOption("cmbMode", kJazz, chosen);
     click(w, kOption);  // returns once the dialog has closed
     ASSERT_TRUE(chosen);
     // A press nearer the centre, then a move to the point, the button held.
@@ -248,6 +248,32 @@ TEST_F(WindowWiringTest, TheScaleChosenInOptionPlaysFromTheNextPressAndIsNotSave
     from = system.sent().size();
     click(again, at);
     EXPECT_EQ(melodySince(from), std::vector<int>{PadNote(0, at)});
+    again->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// OPTION's key: the next press sounds in it, the ring names its chords, and
+// it is saved at once, so the next window opens in it.
+TEST_F(WindowWiringTest, TheKeyChosenInOptionPlaysAtOnceAndIsSaved) {
+    constexpr int kD = 2;
+    const QPointF at{255, 120};
+    QPointer<frmMain> w = openWindow();
+    bool chosen = false;
+    ChooseInOption("cmbKey", kD, chosen);
+    click(w, kOption);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(settings.readSetting("ORVANE", "SETTING", "KEY", ""), "2");
+    EXPECT_EQ(w->composer().chordNames()[2], "F♯m");
+    size_t from = system.sent().size();
+    click(w, at);
+    EXPECT_EQ(melodySince(from), std::vector<int>{PadNote(0, at) + 2});
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QPointer<frmMain> again = openWindow();
+    from = system.sent().size();
+    click(again, at);
+    EXPECT_EQ(melodySince(from), std::vector<int>{PadNote(0, at) + 2});
     again->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

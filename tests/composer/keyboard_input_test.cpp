@@ -61,6 +61,25 @@ INSTANTIATE_TEST_SUITE_P(
         Held{{49}, -1}, Held{{48, 52}, -1}, Held{{48, 53, 58}, -1}, Held{{48, 50, 52}, -1},
         Held{{47, 54}, -1}, Held{{53, 57, 48, 50, 55}, -1}, Held{{}, -1}));
 
+// The same shapes are read in the key: D-F♯-A is the first degree in D.
+TEST(ChordMatchingInAKey, HeldNotesChooseTheDegreeOfTheirChordInTheKey) {
+    const struct {
+        int key;
+        std::initializer_list<int> notes;
+        int chord;
+    } cases[] = {
+        {2, {50, 54, 57}, kC},    {2, {54, 57, 62}, kC},     {2, {52, 55, 59}, kDm},
+        {2, {49, 52, 55}, kBdim}, {2, {57, 61, 64, 67}, kG}, {2, {50, 53, 57}, -1},
+        {2, {48, 52, 55}, -1},    {7, {43, 47, 50}, kC},     {7, {42, 45, 48}, kBdim},
+        {10, {46, 50, 53}, kC},   {10, {48, 51, 55}, kDm},   {10, {51}, kF},
+        {11, {47, 51, 54}, kC},   {11, {46, 49, 52}, kBdim}, {0, {48, 52, 55}, kC},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChordForPitchClasses(PitchClasses(c.notes), c.key), c.chord)
+            << "key " << c.key << ", first note " << *c.notes.begin();
+    }
+}
+
 // ---- The keyboard on the Composer ---------------------------------------------------------
 
 class KeyboardTest : public testing::Test {
@@ -234,6 +253,27 @@ TEST_F(KeyboardTest, TheSplitSetsWhereTheMelodyBegins) {
     rig.composer.TakeDueChord();
     EXPECT_EQ(rig.composer.pad.RequestedChord, kG);
     EXPECT_EQ(rig.composer.voices.MelodyNote, 50);
+}
+
+// In D the chord keys are read in D and the bass plays its root; the melody
+// keys sound as played, not moved with the key.
+TEST_F(KeyboardTest, InAKeyTheChordIsReadInItAndTheMelodySoundsAsPlayed) {
+    rig.composer.SetKey(2);
+    rig.composer.RequestChord(kF);
+    key(0.45, 50, 100);
+    key(0.451, 54, 100);
+    key(0.452, 57, 100);
+    rig.at(0.5, [this] { keys.Receive(test::on(0, 72, 100)); });
+    rig.at(0.6, [this] { keys.Receive(test::on(0, 72, 0)); });
+    rig.at(1.2, [this] { rig.composer.KeyDown(kKeyF3); });
+    rig.composer.KeyDown(kKeyF1);
+    EXPECT_EQ(rig.composer.CurrentChord, kC);
+    const std::vector<int> afterKeys = bassNotes(0.5, 1.3);
+    ASSERT_FALSE(afterKeys.empty());
+    for (int n : afterKeys) EXPECT_EQ(n, 38) << "D, the root of the first degree in D";
+    int melody = -1;
+    for (const auto& s : rig.noteOns(kMelodyChannel)) melody = UnpackShortMessage(s.word)->data1;
+    EXPECT_EQ(melody, 72);
 }
 
 // The pad and the keys share one melody: whichever starts a note ends the one

@@ -53,6 +53,7 @@ class FrmOptionTest : public testing::Test {
     OptionServices services(const std::string& folder) { return {dialogs, shell, folder}; }
     static QComboBox* inst(frmOption& d) { return d.findChild<QComboBox*>("cmbInst"); }
     static QComboBox* mode(frmOption& d) { return d.findChild<QComboBox*>("cmbMode"); }
+    static QComboBox* key(frmOption& d) { return d.findChild<QComboBox*>("cmbKey"); }
     static QPushButton* button(frmOption& d, const char* name) {
         return d.findChild<QPushButton*>(name);
     }
@@ -123,9 +124,25 @@ TEST_F(FrmOptionTest, SoundSetupStartsTheSoundSettingsWithoutClosing) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
+// The keys by their tonics, a semitone apart from C: the index is the key.
+TEST_F(FrmOptionTest, TheKeyListRunsFromCUpAndOkHandsTheKeyBack) {
+    frmOption dialog({81, 0, 2}, services(shippedDataFolder()));
+    EXPECT_EQ(items(*key(dialog)),
+              (QStringList{"C", "D♭", "D", "E♭", "E", "F", "F♯", "G", "A♭", "A", "B♭", "B"}));
+    EXPECT_EQ(key(dialog)->currentText(), "D");
+    dialog.show();
+    key(dialog)->setCurrentIndex(10);
+    EXPECT_EQ(dialog.choice(), (OptionChoice{81, 0, 2}));
+    button(dialog, "cmdOK")->click();
+    EXPECT_EQ(dialog.choice(), (OptionChoice{81, 0, 10}));
+    // The two lists side by side, within the dialog.
+    EXPECT_LT(mode(dialog)->geometry().right(), key(dialog)->geometry().left());
+    EXPECT_EQ(mode(dialog)->y(), key(dialog)->y());
+    EXPECT_LT(key(dialog)->geometry().right(), dialog.width());
+}
+
 TEST_F(FrmOptionTest, ShowOptionDialogWritesTheChoiceIntoTheComposersValues) {
-    int melodyInst = 81;
-    int scaleName = 0;
+    OptionChoice choice{81, 0, 0};
     QTimer::singleShot(0, [] {
         auto* dialog = QApplication::activeModalWidget();
         if (!dialog) {
@@ -134,11 +151,11 @@ TEST_F(FrmOptionTest, ShowOptionDialogWritesTheChoiceIntoTheComposersValues) {
         }
         dialog->findChild<QComboBox*>("cmbInst")->setCurrentIndex(0);
         dialog->findChild<QComboBox*>("cmbMode")->setCurrentIndex(2);
+        dialog->findChild<QComboBox*>("cmbKey")->setCurrentIndex(7);
         dialog->findChild<QPushButton*>("cmdOK")->click();
     });
-    ShowOptionDialog(melodyInst, scaleName, services(shippedDataFolder()), nullptr);
-    EXPECT_EQ(melodyInst, 0);
-    EXPECT_EQ(scaleName, 2);
+    ShowOptionDialog(choice, services(shippedDataFolder()), nullptr);
+    EXPECT_EQ(choice, (OptionChoice{0, 2, 7}));
 }
 
 // The instrument-name file, written with `lines` names ("Name 0", "Name 1"...).

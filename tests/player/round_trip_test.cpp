@@ -1,5 +1,6 @@
 // A take recorded by the Composer, saved, then loaded and played by the Player:
-// the Player sends the notes the Composer sent while recording, at their times.
+// the Player sends the notes the Composer sent while recording, at their times,
+// in whatever key they were played.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -27,12 +28,30 @@ std::int32_t AsPlayedFromTheSong(std::int32_t word) {
     return PackShortMessage(m.kind(), channel, m.data1, m.data2);
 }
 
-// A take of a built-in pattern, and one of a style of the user's own: the
-// take holds the notes as they sounded, so the Player needs no style.
-class RoundTrip : public testing::TestWithParam<bool> {};
+// Whether every pitched note on among `sent` lies in the major key `key`.
+bool AllInMajorKey(const std::vector<CaptureMidiSystem::Sent>& sent, int key) {
+    const std::set<int> major = {0, 2, 4, 5, 7, 9, 11};
+    for (const auto& s : sent) {
+        const ShortMessage m = *UnpackShortMessage(s.word);
+        if (m.kind() != kNoteOn || m.data2 == 0 || m.channel() == kDrumChannel) continue;
+        if (!major.count((m.data1 - key + 12) % 12)) return false;
+    }
+    return true;
+}
+
+// A take of a built-in pattern, one of a style of the user's own and one in
+// D: the take holds the notes as they sounded, so the Player needs neither
+// the style nor the key.
+struct Recorded {
+    const char* name;
+    bool ownStyle;
+    int key;
+};
+
+class RoundTrip : public testing::TestWithParam<Recorded> {};
 
 TEST_P(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
-    const bool ownStyle = GetParam();
+    const bool ownStyle = GetParam().ownStyle;
     StylesFolder styles;
     if (ownStyle) styles.addExample("bossa");
     VirtualClock clock;
@@ -50,6 +69,7 @@ TEST_P(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
         composer.PatternIndex = kPatternCount;
         ASSERT_EQ(composer.patterns.Name(composer.PatternIndex), "Bossa");
     }
+    composer.SetKey(GetParam().key);
     QTemporaryDir dir;
     const std::string path = dir.filePath("take.ovs").toStdString();
     dialogs.fileAnswers = {path};
@@ -82,6 +102,10 @@ TEST_P(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
         }
     }
     ASSERT_GT(recorded.size(), 50u);
+    // The built-in pattern keeps to the key; a style may add a ninth of its own.
+    if (!ownStyle) {
+        EXPECT_TRUE(AllInMajorKey(recorded, GetParam().key));
+    }
     system.clearSent();
 
     Player player{PlayerServices{control, dialogs, clock, pump, "."}};
@@ -116,12 +140,17 @@ TEST_P(RoundTrip, APlayedTakeSendsWhatTheComposerSentWhileRecording) {
         EXPECT_NE(m.channel(), kMelodyChannel);
     }
     EXPECT_TRUE(melodyPlayed);
+    if (!ownStyle) {
+        EXPECT_TRUE(AllInMajorKey(played, GetParam().key))
+            << "the song holds the notes as they sounded";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, RoundTrip, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return param.param ? "OwnStyle" : "BuiltIn";
-                         });
+// D's take holds no C or F natural.
+INSTANTIATE_TEST_SUITE_P(Takes, RoundTrip,
+                         testing::Values(Recorded{"BuiltIn", false, 0},
+                                         Recorded{"OwnStyle", true, 0}, Recorded{"InD", false, 2}),
+                         [](const testing::TestParamInfo<Recorded>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace orvane::test

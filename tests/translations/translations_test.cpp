@@ -157,20 +157,29 @@ TEST_F(EnglishTexts, EveryTextOfTheHelpScreenFitsItsPlace) {
 }
 
 // The option dialog's drawn texts: the two names end before the lists at
-// x = 108, the legend stays inside its box, whose right edge is x = 300. (The
-// Japanese legend's second line, as given, runs a few pixels past the box.)
+// x = 108, the legend stays inside its box, whose right edge is x = 300, and
+// the key's name lies between the mode's list (to x = 207) and the key's
+// (from x = 245). (The Japanese legend's second line, as given, runs a few
+// pixels past the box.)
 TEST_F(EnglishTexts, TheOptionDialogsTextsFitTheirPlaces) {
     Surface s(320, 240);
     s.setFont("MS UI Gothic", 9);
     DrawOptionFrame(s);
     const QImage& image = s.image();
     auto inked = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    bool keyNamed = false;
     for (int y = 36; y < 200; ++y) {
         const bool legend = y >= 60 && y <= 158;
+        const bool keyRow = y >= 176 && y < 196;
         for (int x = legend ? 301 : 106; x < 318; ++x) {
+            if (keyRow && x >= 210 && x < 245) {
+                keyNamed |= inked(x, y);
+                continue;
+            }
             ASSERT_FALSE(inked(x, y)) << "text at " << x << ", " << y;
         }
     }
+    EXPECT_TRUE(keyNamed);
 }
 
 TEST_F(EnglishTexts, TheCommandLinesHelpAndErrors) {
