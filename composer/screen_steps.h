@@ -88,7 +88,8 @@ void DrawPointerLine(Surface& s, float pointerAngle);
 void DrawMarker(Surface& s, int markerAngle);
 void DrawPanelBox(Surface& s);
 void DrawChordLabel(Surface& s);
-// The chord in force in a shade of red chosen by r in [0, 1).
+// The chord in force in a shade of red chosen by r in [0, 1), at size 22 or,
+// for a name that would run off the window, the largest size that fits.
 void DrawCurrentChordName(Surface& s, const std::string& name, double r);
 void DrawHighlight(Surface& s, int chord);
 void DrawHighlights(Surface& s, std::uint8_t chords);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -330,6 +331,40 @@ TEST(ComposerScreenChordName, TakesOneRandomShadeOfRedPerFrame) {
         }
         EXPECT_TRUE(solid);
     }
+}
+
+// The rightmost column that `name` inks when drawn as the chord in force, or -1.
+int RightmostInk(const std::string& name, double r) {
+    Surface s(screen::kWidth, screen::kHeight);
+    s.setFontName(screen::kPanelFont);
+    screen::DrawCurrentChordName(s, name, r);
+    int rightmost = -1;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 400; x < screen::kWidth; ++x) {
+            if (s.pixel(x, y) != kWhite) rightmost = std::max(rightmost, x);
+        }
+    }
+    return rightmost;
+}
+
+// The widest names of the keys' chords stay on the window; the names of C,
+// which fit at size 22, are drawn as they always were.
+TEST(ComposerScreenChordName, EveryKeysNameStaysOnTheWindow) {
+    for (const char* name : {"C♯m(b5)", "D♯m(b5)", "E♯m(b5)", "F♯m(b5)", "G♯m(b5)", "A♯m(b5)",
+                             "Dm(b5)", "Em(b5)", "Gm(b5)", "B♭m", "E♭m", "Bm(b5)"}) {
+        const int rightmost = RightmostInk(name, 0.5);
+        EXPECT_GT(rightmost, 500) << name;
+        EXPECT_LT(rightmost, screen::kWidth - 1) << name << " runs off the window";
+    }
+    Surface drawn(screen::kWidth, screen::kHeight);
+    drawn.setFontName(screen::kPanelFont);
+    screen::DrawCurrentChordName(drawn, "Bm(b5)", 0.5);
+    Surface at22(screen::kWidth, screen::kHeight);
+    at22.setFont(screen::kPanelFont, 22);
+    at22.setForeColor(Rgb{128, 0, 0});
+    at22.setCurrent(480, 5);
+    at22.print("Bm(b5)");
+    EXPECT_EQ(drawn.image(), at22.image());
 }
 
 TEST(ComposerScreenNames, TheFirstFrameUsesThePicturesInitialFont) {
