@@ -44,9 +44,12 @@ std::array<std::string, kChordCount> ChordNamesInKey(int key) {
     if (!IsKey(key)) key = 0;
     std::array<std::string, kChordCount> names;
     for (int degree = 0; degree < kChordCount; ++degree) {
-        // The quality is C's, after its one-letter root: "m", "m(b5)".
+        // The quality is C's, after its one-letter root: "m", "m(b5)"; the
+        // other keys write the flat as their roots do, "m(♭5)".
         const std::string& inC = kChordNames[static_cast<size_t>(degree)];
-        names[static_cast<size_t>(degree)] = RootName(key, degree) + inC.substr(1);
+        std::string quality = inC.substr(1);
+        if (key != 0 && quality == "m(b5)") quality = "m(♭5)";
+        names[static_cast<size_t>(degree)] = RootName(key, degree) + quality;
     }
     return names;
 }

@@ -99,7 +99,7 @@ TEST_F(ComposerPadTest, AKeyChosenMovesThePadRenamesTheRingAndIsKept) {
     composer.SetKey(2);
     EXPECT_EQ(draws, 1);
     EXPECT_EQ(composer.chordNames()[0], "D");
-    EXPECT_EQ(composer.chordNames()[6], "C♯m(b5)");
+    EXPECT_EQ(composer.chordNames()[6], "C♯m(♭5)");
     EXPECT_EQ(settings.readSetting("ORVANE", "SETTING", "KEY", ""), "2");
     composer.MouseDown(kLeftButton, 255, 200);  // note 57 in C
     EXPECT_EQ(system.words().back(), on(0, 59, 127));

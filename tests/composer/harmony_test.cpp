@@ -147,12 +147,12 @@ TEST(Keys, EachKeyShiftsBySmallestWayFromC) {
 TEST(Keys, TheRingNamesTheChordsOfTheKeyAsItsSignatureSpellsThem) {
     using Names = std::array<std::string, kChordCount>;
     EXPECT_EQ(ChordNamesInKey(0), kChordNames);
-    EXPECT_EQ(ChordNamesInKey(2), (Names{"D", "Em", "F♯m", "G", "A", "Bm", "C♯m(b5)"}));
-    EXPECT_EQ(ChordNamesInKey(3), (Names{"E♭", "Fm", "Gm", "A♭", "B♭", "Cm", "Dm(b5)"}));
+    EXPECT_EQ(ChordNamesInKey(2), (Names{"D", "Em", "F♯m", "G", "A", "Bm", "C♯m(♭5)"}));
+    EXPECT_EQ(ChordNamesInKey(3), (Names{"E♭", "Fm", "Gm", "A♭", "B♭", "Cm", "Dm(♭5)"}));
     // The far ends of both signatures: F♯ has E♯, D♭ has G♭.
-    EXPECT_EQ(ChordNamesInKey(6), (Names{"F♯", "G♯m", "A♯m", "B", "C♯", "D♯m", "E♯m(b5)"}));
-    EXPECT_EQ(ChordNamesInKey(1), (Names{"D♭", "E♭m", "Fm", "G♭", "A♭", "B♭m", "Cm(b5)"}));
-    EXPECT_EQ(ChordNamesInKey(11)[6], "A♯m(b5)");
+    EXPECT_EQ(ChordNamesInKey(6), (Names{"F♯", "G♯m", "A♯m", "B", "C♯", "D♯m", "E♯m(♭5)"}));
+    EXPECT_EQ(ChordNamesInKey(1), (Names{"D♭", "E♭m", "Fm", "G♭", "A♭", "B♭m", "Cm(♭5)"}));
+    EXPECT_EQ(ChordNamesInKey(11)[6], "A♯m(♭5)");
     EXPECT_EQ(ChordNamesInKey(12), kChordNames);
     EXPECT_EQ(ChordNamesInKey(-1), kChordNames);
 }

@@ -350,8 +350,8 @@ int RightmostInk(const std::string& name, double r) {
 // The widest names of the keys' chords stay on the window; the names of C,
 // which fit at size 22, are drawn as they always were.
 TEST(ComposerScreenChordName, EveryKeysNameStaysOnTheWindow) {
-    for (const char* name : {"C♯m(b5)", "D♯m(b5)", "E♯m(b5)", "F♯m(b5)", "G♯m(b5)", "A♯m(b5)",
-                             "Dm(b5)", "Em(b5)", "Gm(b5)", "B♭m", "E♭m", "Bm(b5)"}) {
+    for (const char* name : {"C♯m(♭5)", "D♯m(♭5)", "E♯m(♭5)", "F♯m(♭5)", "G♯m(♭5)", "A♯m(♭5)",
+                             "Dm(♭5)", "Em(♭5)", "Gm(♭5)", "B♭m", "E♭m", "Bm(b5)"}) {
         const int rightmost = RightmostInk(name, 0.5);
         EXPECT_GT(rightmost, 500) << name;
         EXPECT_LT(rightmost, screen::kWidth - 1) << name << " runs off the window";
