@@ -67,12 +67,7 @@ std::unique_ptr<JackServer> JackServer::Start(std::string& why, int period, int 
         server->lock_ = lock;
         server->name_ = name;
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        if (ServerAnswers()) continue;
-        // Real-time where the system allows it, as a studio runs it: then a
-        // machine busy with other work holds no period up. Else not.
-        if (server->run(jackd, period, rate, true) || server->run(jackd, period, rate, false)) {
-            return server;
-        }
+        if (!ServerAnswers() && server->run(jackd, period, rate)) return server;
     }
     why = "jackd did not come up";
     return nullptr;
@@ -83,7 +78,7 @@ std::unique_ptr<JackServer> JackServer::Start(std::string& why, int period, int 
 // tests are: QProcess starts a program from a clone that runs in this
 // process's memory until the exec, which ThreadSanitizer cannot follow, and
 // it then reports races that are none.
-bool JackServer::run(const QString& jackd, int period, int rate, bool realtime) {
+bool JackServer::run(const QString& jackd, int period, int rate) {
     const std::string program = jackd.toStdString();
     const std::string timeout = std::to_string(kClientTimeoutMs);
     const std::string rateText = std::to_string(rate);
@@ -101,9 +96,8 @@ bool JackServer::run(const QString& jackd, int period, int rate, bool realtime) 
         // A machine busy with other work may hold a client up for a while:
         // the server waits 5 s (instead of 0.5 s) before it throws a client
         // out.
-        execl(program.c_str(), program.c_str(), realtime ? "-R" : "-r", "-t", timeout.c_str(), "-d",
-              "dummy", "-r", rateText.c_str(), "-p", periodText.c_str(),
-              static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "-r", "-t", timeout.c_str(), "-d", "dummy", "-r",
+              rateText.c_str(), "-p", periodText.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

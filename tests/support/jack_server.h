@@ -36,7 +36,7 @@ class JackServer {
 
   private:
     JackServer() = default;
-    bool run(const QString& jackd, int period, int rate, bool realtime);
+    bool run(const QString& jackd, int period, int rate);
     std::string name_;
     bool running();
     int lock_ = -1;
