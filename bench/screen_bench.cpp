@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "composer/composer_screen.h"
+#include "composer/screen/composer_screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "composer/screen_input.h"
+#include "composer/screen/screen_input.h"
 #include "dialogs/app_services.h"
 #include "dialogs/frm_how_to.h"
 #include "dialogs/frm_option.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "composer/composer.h"
-#include "composer/composer_screen.h"
 #include "composer/keyboard_input.h"
+#include "composer/screen/composer_screen.h"
 #include "midi/own_ports.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_shell.h"

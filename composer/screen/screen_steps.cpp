@@ -1,4 +1,4 @@
-#include "composer/screen_steps.h"
+#include "composer/screen/screen_steps.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "composer/screen_steps.h"
+#include "composer/screen/screen_steps.h"
 #include "platform/surface.h"
 
 namespace orvane {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "composer/screen_steps.h"
+#include "composer/screen/screen_steps.h"
 
 namespace orvane::screen {
 

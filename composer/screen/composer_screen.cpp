@@ -1,10 +1,10 @@
-#include "composer/composer_screen.h"
+#include "composer/screen/composer_screen.h"
 
 #include <chrono>
 #include <cstdint>
 #include <random>
 
-#include "composer/screen_layers.h"
+#include "composer/screen/screen_layers.h"
 #include "platform/number_text.h"
 
 namespace orvane {

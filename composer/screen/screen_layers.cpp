@@ -1,4 +1,4 @@
-#include "composer/screen_layers.h"
+#include "composer/screen/screen_layers.h"
 
 #include <algorithm>
 #include <cmath>
