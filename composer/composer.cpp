@@ -59,8 +59,8 @@ class FlagScope {
 }  // namespace
 
 int ButtonAt(float x, float y) {
-    if (!(x > 512 && y > 200 && y < 392)) return kNoButton;
-    return 1 + static_cast<int>((y - 200) / 32);
+    if (!(x > kButtonLeft && y > kButtonsTop && y < kButtonsBottom)) return kNoButton;
+    return 1 + static_cast<int>((y - kButtonsTop) / kButtonHeight);
 }
 
 Composer::Composer(ComposerServices services)
@@ -339,7 +339,7 @@ void Composer::pressButton(int button) {
 
 void Composer::MouseDown(int button, float x, float y) {
     if (button != kLeftButton) return;
-    if (x <= 400) {
+    if (x <= kPadWidth) {
         openIfClosed();
         MelodyKeyUp(melodyKey_);
         MelodyHeld = true;
@@ -361,7 +361,7 @@ void Composer::MouseMove(float x, float y) {
         voices.MelodyNote = note;
         voices.MelodyNoteOn();
     }
-    HoverButton = pad.PointerX > 400 ? ButtonAt(x, y) : kNoButton;
+    HoverButton = pad.PointerX > kPadWidth ? ButtonAt(x, y) : kNoButton;
     if (!Playing) draw();
 }
 

@@ -12,6 +12,7 @@
 #include "composer/take_saving.h"
 #include "composer/user_styles.h"
 #include "composer/voices.h"
+#include "composer/window_layout.h"
 #include "midi/midi_control.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -56,7 +57,8 @@ enum ComposerButton {
     kOptionButton = 5,
     kMidiResetButton = 6,
 };
-// The button whose band holds the pointer (x > 512, 200 < y < 392), or none.
+// The button whose band holds the pointer (right of kButtonLeft, between
+// kButtonsTop and kButtonsBottom), or none.
 int ButtonAt(float x, float y);
 
 inline constexpr const char* kStylesRefusedMessage = QT_TRANSLATE_NOOP(

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "composer/window_layout.h"
+
 namespace orvane {
 
 const std::array<std::string, kChordCount> kChordNames = {"C", "Dm", "Em",    "F",

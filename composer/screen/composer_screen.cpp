@@ -128,7 +128,7 @@ void ComposerScreen::drawPanelValues(const ComposerScreenInput& input, const Pan
 }
 
 void ComposerScreen::finishOnWindow(const ComposerScreenInput& input, Surface& window, bool plain) {
-    window.copyFrom(picDummy_, 0, 0, kWidth, kHeight, 0, 0);
+    window.copyFrom(picDummy_, 0, 0, kWindowWidth, kWindowHeight, 0, 0);
     if (plain) {
         DrawButtons(window, pictures_, input.HoverButton);
     } else {

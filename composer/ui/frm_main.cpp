@@ -92,7 +92,7 @@ frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
     composer_->onExportSong = ExportWithProgress(app.settings, this);
     // The pointer picture's hot spot is the middle of its cross.
     setCursor(QCursor(QPixmap(":/orvane/composer/cursor.png"), 15, 15));
-    setFixedSize(600, 400);
+    setFixedSize(kWindowWidth, kWindowHeight);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setMouseTracking(true);

@@ -67,7 +67,7 @@ class frmMain final : public QWidget {
     TakeRecovery recovery_{TakeRecoveryFolder()};
     std::unique_ptr<Composer> composer_;
     ComposerScreen screen_;
-    Surface window_{600, 400};
+    Surface window_{kWindowWidth, kWindowHeight};
     bool drawn_ = false;
     bool loaded_ = false;
     int runningHandlers_ = 0;
