@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/number_text.h"
+#include "song/song_file.h"
 
 namespace orvane {
 namespace {
@@ -80,16 +81,6 @@ int CreateLockedFile(const std::string& folder, std::string& path) {
         return -1;
     }
     return fd;
-}
-
-// The separator between the whole seconds and the hundredths of a time text
-// ("0012.35", "0012,35"), or empty when `line` starts with none.
-std::string DecimalPointOf(const std::string& line) {
-    const std::string time = line.substr(0, line.find('\t'));
-    std::size_t digits = 0;
-    while (digits < time.size() && time[digits] >= '0' && time[digits] <= '9') ++digits;
-    if (digits < 4 || time.size() < digits + 3) return {};
-    return time.substr(digits, time.size() - digits - 2);
 }
 
 // The complete lines of a recovery file; a last line cut short by the crash
