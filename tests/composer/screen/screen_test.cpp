@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "composer/composer_screen.h"
+#include "composer/screen/composer_screen.h"
 #include "tests/support/colours.h"
 
 namespace orvane {
