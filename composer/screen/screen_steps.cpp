@@ -159,8 +159,8 @@ void DrawCurrentChordName(Surface& s, const std::string& name, double r) {
     s.setCurrent(kX, 5);
     double size = 22;
     s.setFontSize(size);
-    // A name with a sharp and a flat fifth (C♯m(b5)) is wider than the panel.
-    while (s.textWidth(name) > kWidth - kX && size > 8) s.setFontSize(--size);
+    // A name with a sharp and a flat fifth (C♯m(♭5)) is wider than the panel.
+    while (s.textWidth(name) > kWindowWidth - kX && size > 8) s.setFontSize(--size);
     s.setForeColor(Rgb{RoundHalfEven(r * 255.0), 0, 0});
     s.print(name);
 }
