@@ -21,7 +21,7 @@
 
 #include "bench/bench_support.h"
 #include "composer/composer.h"
-#include "composer/screen_input.h"
+#include "composer/screen/screen_input.h"
 #include "platform/qt_event_pump.h"
 #include "settings/ini_settings_store.h"
 #include "tests/support/capture_midi.h"

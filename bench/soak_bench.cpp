@@ -35,8 +35,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/own_port_rig.h"
-#include "composer/composer_screen.h"
-#include "composer/screen_input.h"
+#include "composer/screen/composer_screen.h"
+#include "composer/screen/screen_input.h"
 #include "composer/take_recovery.h"
 #include "tests/support/jack_server.h"
 

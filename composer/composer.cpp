@@ -4,8 +4,7 @@
 
 #include "platform/log.h"
 #include "settings/settings_values.h"
-#include "song/song_file.h"
-#include "song/song_reader.h"
+#include "song/song_export.h"
 
 namespace orvane {
 namespace {
@@ -60,8 +59,8 @@ class FlagScope {
 }  // namespace
 
 int ButtonAt(float x, float y) {
-    if (!(x > 512 && y > 200 && y < 392)) return kNoButton;
-    return 1 + static_cast<int>((y - 200) / 32);
+    if (!(x > kButtonLeft && y > kButtonsTop && y < kButtonsBottom)) return kNoButton;
+    return 1 + static_cast<int>((y - kButtonsTop) / kButtonHeight);
 }
 
 Composer::Composer(ComposerServices services)
@@ -260,51 +259,6 @@ void Composer::StopPerformance() {
 
 // ---- The take --------------------------------------------------------------
 
-std::vector<FileFilter> TakeFileTypes() {
-    return {{Tr("Composer", kSongFilterDescription), kSongFilterPattern},
-            MidiFileType(),
-            WavFileType()};
-}
-
-namespace {
-
-// Writes the take to `path`; false (after saying why) when it was not.
-bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
-               const SongExporter& exportSong) {
-    if (SongFormatOf(path) == SongFormat::SongFile) {
-        const Status written = WriteSongFile(path, take.lines());
-        if (written) return true;
-        LogFailure("cannot save " + path + ": " + written.message());
-        dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + written.message(),
-                           MessageButtons::Ok, MessageIcon::Critical, {});
-        return false;
-    }
-    // The take as the song a saved .ovs file would hold, read back as
-    // orvane-song reads it, with the separator it was written with.
-    std::string text;
-    for (const std::string& line : take.lines()) text += line + "\r\n";
-    const EventTable song = ReadSongText(text, take.decimalPoint()).events;
-    const ExportResult result = exportSong(song, path, SongTitleOf(path));
-    if (result.outcome == ExportOutcome::Written) return true;
-    if (result.outcome != ExportOutcome::Stopped) {
-        const std::string message = ExportFailureMessage(result, path);
-        LogFailure(message);
-        dialogs.messageBox(message, MessageButtons::Ok, MessageIcon::Critical, {});
-    }
-    return false;
-}
-
-}  // namespace
-
-bool SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong) {
-    for (;;) {
-        const std::string path =
-            dialogs.saveFile(TakeFileTypes(), "", Tr("Composer", kSaveTitle), kSongSuffix);
-        if (path.empty()) return false;
-        if (WriteTake(take, path, dialogs, exportSong)) return true;
-    }
-}
-
 void Composer::SaveTake() {
     if (recovery) recovery->flush(take);
     SaveTakeAs(take, services_.dialogs, exporter());
@@ -400,7 +354,7 @@ void Composer::pressButton(int button) {
 
 void Composer::MouseDown(int button, float x, float y) {
     if (button != kLeftButton) return;
-    if (x <= 400) {
+    if (x <= kPadWidth) {
         openIfClosed();
         MelodyKeyUp(melodyKey_);
         MelodyHeld = true;
@@ -422,7 +376,7 @@ void Composer::MouseMove(float x, float y) {
         voices.MelodyNote = note;
         voices.MelodyNoteOn();
     }
-    HoverButton = pad.PointerX > 400 ? ButtonAt(x, y) : kNoButton;
+    HoverButton = pad.PointerX > kPadWidth ? ButtonAt(x, y) : kNoButton;
     if (!Playing) draw();
 }
 

@@ -9,15 +9,16 @@
 #include "composer/patterns.h"
 #include "composer/take.h"
 #include "composer/take_recovery.h"
+#include "composer/take_saving.h"
 #include "composer/user_styles.h"
 #include "composer/voices.h"
+#include "composer/window_layout.h"
 #include "midi/midi_control.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/settings_store.h"
 #include "platform/translate.h"
-#include "song/song_export.h"
 
 namespace orvane {
 
@@ -56,32 +57,12 @@ enum ComposerButton {
     kOptionButton = 5,
     kMidiResetButton = 6,
 };
-// The button whose band holds the pointer (x > 512, 200 < y < 392), or none.
+// The button whose band holds the pointer (right of kButtonLeft, between
+// kButtonsTop and kButtonsBottom), or none.
 int ButtonAt(float x, float y);
 
-inline constexpr const char* kSaveTitle =
-    QT_TRANSLATE_NOOP("Composer", "ファイルを名前を付けて保存する");
-inline constexpr const char* kSongFilterDescription =
-    QT_TRANSLATE_NOOP("Composer", "Orvane Songファイル(*.ovs)");
-inline constexpr const char* kSongFilterPattern = "*.ovs";
-inline constexpr const char* kSongSuffix = "ovs";
-inline constexpr const char* kSaveFailedMessage =
-    QT_TRANSLATE_NOOP("Composer", "ファイルを保存できませんでした: ");
 inline constexpr const char* kStylesRefusedMessage = QT_TRANSLATE_NOOP(
     "Composer", "次の自作スタイルは読み込めませんでした。ほかのスタイルはそのまま使えます。");
-
-// The take's save dialog offers the song file first, then the exports.
-std::vector<FileFilter> TakeFileTypes();
-
-// Writes a song as MIDI or WAV, as the suffix of `path` says (see ExportSong).
-using SongExporter = std::function<ExportResult(const EventTable& song, const std::string& path,
-                                                std::string_view title)>;
-
-// Asks for a file name and writes the take as a song file, a Standard MIDI
-// File or WAV audio, as the name's suffix says (a bare name gets ".ovs");
-// offers the dialog again after a failed or stopped write, so that only a
-// cancel drops the take. True when the take was written.
-bool SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong);
 
 // The Composer's state and rules: the engine behind the Composer window. The
 // window turns its events into these calls and draws from these fields.

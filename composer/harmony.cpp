@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "composer/window_layout.h"
+
 namespace orvane {
 
 const std::array<std::string, kChordCount> kChordNames = {"C", "Dm", "Em",    "F",

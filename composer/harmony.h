@@ -7,8 +7,6 @@ namespace orvane {
 
 inline constexpr int kChordCount = 7;
 inline constexpr int kMelodyBaseNote = 48;
-// The pad's centre, in window pixels on both axes.
-inline constexpr int kPadCentre = 200;
 
 // Labels of the chord degrees 0..6, the seven triads of C major.
 extern const std::array<std::string, kChordCount> kChordNames;

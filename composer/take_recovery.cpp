@@ -1,14 +1,10 @@
 #include "composer/take_recovery.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include <utility>
 
 #include "platform/number_text.h"
+#include "song/song_file.h"
 
 namespace orvane {
 namespace {
@@ -26,71 +23,6 @@ constexpr const char* kSuffix = ".ovs";
 // A take holds at most 32768 lines of some 30 bytes; a file far larger than
 // that is no take of ours, and only its start is read.
 constexpr std::size_t kLongestTakeFile = 16 * 1024 * 1024;
-
-// Makes the folder and its missing parents, private to the user as the
-// desktop's state folders are.
-bool MakeFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return true;
-    if (folder.has_parent_path() && folder.parent_path() != folder &&
-        !MakeFolder(folder.parent_path())) {
-        return false;
-    }
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Gives the file `from` the name `to` unless a file has that name already.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    // Some file systems (NFS among them) cannot rename so; a link can.
-    if ((errno != EINVAL && errno != ENOSYS) || ::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-// A new recovery file in `folder`, locked, or -1. It is made and locked under
-// a hidden name that no search looks at, then takes its own name: a program
-// looking for unsaved takes never finds it unlocked. mkostemps opens it for
-// reading and writing, as a lock on NFS needs.
-int CreateLockedFile(const std::string& folder, std::string& path) {
-    if (!MakeFolder(folder)) return -1;
-    const std::string name = kPrefix + std::to_string(::getpid()) + "-XXXXXX" + kSuffix;
-    std::string hidden = folder + "/." + name;
-    const int fd =
-        ::mkostemps(hidden.data(), static_cast<int>(std::string(kSuffix).size()), O_CLOEXEC);
-    if (fd < 0) return -1;
-    path = folder + "/" + hidden.substr(folder.size() + 2);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !RenameWithoutReplacing(hidden, path)) {
-        ::unlink(hidden.c_str());
-        ::close(fd);
-        path.clear();
-        return -1;
-    }
-    return fd;
-}
-
-// The separator between the whole seconds and the hundredths of a time text
-// ("0012.35", "0012,35"), or empty when `line` starts with none.
-std::string DecimalPointOf(const std::string& line) {
-    const std::string time = line.substr(0, line.find('\t'));
-    std::size_t digits = 0;
-    while (digits < time.size() && time[digits] >= '0' && time[digits] <= '9') ++digits;
-    if (digits < 4 || time.size() < digits + 3) return {};
-    return time.substr(digits, time.size() - digits - 2);
-}
 
 // The complete lines of a recovery file; a last line cut short by the crash
 // is left out.
@@ -109,24 +41,6 @@ std::vector<std::string> ReadLines(int fd) {
         if (end > begin) lines.push_back(text.substr(begin, end - begin));
     }
     return lines;
-}
-
-// The file at `path`, opened and locked, when it is a regular file that no
-// running program holds; else -1. Opened for writing although only read: NFS
-// emulates flock with fcntl locks, whose exclusive lock needs write access.
-int LockOrphan(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat opened = {};
-    struct stat named = {};
-    // Removed or replaced between the open and the lock: its owner saved it.
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::stat(path.c_str(), &named) != 0 ||
-        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 bool IsTakeFileName(const std::string& name) {
@@ -156,7 +70,6 @@ class TakeRecovery::Writer {
         }
         wake_.notify_one();
         thread_.join();
-        if (fd_ >= 0) ::close(fd_);
     }
 
     void begin() { post({Job::Begin, {}}); }
@@ -208,14 +121,15 @@ class TakeRecovery::Writer {
         switch (job.kind) {
             case Job::Begin: {
                 removeFile();
-                std::string path;
-                fd_ = CreateLockedFile(folder_, path);
-                setPath(path);
+                LockedFile made =
+                    CreateLockedFile(folder_, kPrefix + std::to_string(::getpid()) + "-", kSuffix);
+                file_ = std::move(made.fd);
+                setPath(std::move(made.path));
                 break;
             }
             case Job::Write:
                 // Synced at once: a power cut then loses no more than a crash.
-                if (fd_ >= 0 && WriteAll(fd_, job.text)) ::fdatasync(fd_);
+                if (file_.valid() && WriteAll(file_.get(), job.text)) ::fdatasync(file_.get());
                 break;
             case Job::Remove:
                 removeFile();
@@ -226,10 +140,9 @@ class TakeRecovery::Writer {
     // Unlinked while still locked, so that no program starting meanwhile
     // takes it for a take left behind.
     void removeFile() {
-        if (fd_ < 0) return;
+        if (!file_.valid()) return;
         ::unlink(path().c_str());
-        ::close(fd_);
-        fd_ = -1;
+        file_.close();
         setPath({});
     }
 
@@ -239,7 +152,7 @@ class TakeRecovery::Writer {
     }
 
     const std::string folder_;
-    int fd_ = -1;
+    FileDescriptor file_;
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Job> jobs_;
@@ -308,26 +221,16 @@ std::string TakeRecovery::path() const {
 
 // ---- Takes left behind --------------------------------------------------------
 
-UnsavedTake::UnsavedTake(std::string path, int fd, const std::vector<std::string>& lines,
+UnsavedTake::UnsavedTake(std::string path, FileDescriptor fd, const std::vector<std::string>& lines,
                          const std::string& decimalPoint)
-    : path_(std::move(path)), fd_(fd), take_(std::make_unique<Take>(decimalPoint)) {
+    : path_(std::move(path)), fd_(std::move(fd)), take_(std::make_unique<Take>(decimalPoint)) {
     take_->Restore(lines);
 }
 
-UnsavedTake::UnsavedTake(UnsavedTake&& other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
-      take_(std::move(other.take_)) {}
-
-UnsavedTake::~UnsavedTake() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 void UnsavedTake::remove() {
-    if (fd_ < 0) return;
+    if (!fd_.valid()) return;
     ::unlink(path_.c_str());
-    ::close(fd_);
-    fd_ = -1;
+    fd_.close();
 }
 
 std::vector<UnsavedTake> FindUnsavedTakes(const std::string& folder) {
@@ -341,11 +244,11 @@ std::vector<UnsavedTake> FindUnsavedTakes(const std::string& folder) {
     std::sort(files.begin(), files.end());
     std::vector<UnsavedTake> found;
     for (const auto& [written, path] : files) {
-        const int fd = LockOrphan(path);
-        if (fd < 0) continue;
-        const std::vector<std::string> lines = ReadLines(fd);
+        FileDescriptor fd = LockOrphan(path);
+        if (!fd.valid()) continue;
+        const std::vector<std::string> lines = ReadLines(fd.get());
         std::string point = lines.empty() ? std::string() : DecimalPointOf(lines.front());
-        UnsavedTake take(path, fd, lines, point.empty() ? UserDecimalPoint() : point);
+        UnsavedTake take(path, std::move(fd), lines, point.empty() ? UserDecimalPoint() : point);
         if (lines.empty()) {
             take.remove();
             continue;

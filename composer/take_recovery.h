@@ -7,6 +7,7 @@
 
 #include "composer/take.h"
 #include "platform/dialogs.h"
+#include "platform/posix_file.h"
 #include "platform/translate.h"
 
 namespace orvane {
@@ -73,11 +74,11 @@ class TakeRecovery {
 // lives, so that no other program offers it meanwhile.
 class UnsavedTake {
   public:
-    UnsavedTake(std::string path, int fd, const std::vector<std::string>& lines,
+    // Holds `fd`, the file at `path` opened and locked, until removed.
+    UnsavedTake(std::string path, FileDescriptor fd, const std::vector<std::string>& lines,
                 const std::string& decimalPoint);
-    UnsavedTake(UnsavedTake&& other) noexcept;
+    UnsavedTake(UnsavedTake&& other) noexcept = default;
     UnsavedTake& operator=(UnsavedTake&&) = delete;
-    ~UnsavedTake();
 
     const Take& take() const { return *take_; }
     const std::string& path() const { return path_; }
@@ -86,7 +87,7 @@ class UnsavedTake {
 
   private:
     std::string path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::unique_ptr<Take> take_;
 };
 

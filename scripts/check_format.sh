@@ -10,6 +10,22 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 clang_format=${CLANG_FORMAT:-clang-format}
 
+# Another major version of clang-format writes some lines differently, so
+# every file would seem to drift (or to be right when it is not): the tree is
+# formatted by Debian 12's, version 14.
+expected_major=14
+version=$("$clang_format" --version 2>/dev/null) || {
+    echo "cannot run $clang_format: clang-format $expected_major is needed" >&2
+    exit 1
+}
+major=$(sed -nE 's/.*version ([0-9]+)\..*/\1/p' <<<"$version" | head -n 1)
+if [ "$major" != "$expected_major" ]; then
+    echo "$clang_format is version ${major:-unknown} (\"$version\"); the tree is formatted" \
+        "by clang-format $expected_major: install it (Debian: clang-format-$expected_major)" \
+        "and point CLANG_FORMAT at it" >&2
+    exit 1
+fi
+
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -t files < <(git ls-files -- '*.cpp' '*.h' '*.hpp')
 else

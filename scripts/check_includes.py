@@ -3,7 +3,8 @@
 folders include one another without a cycle.
 
 Layers, from the bottom (doc/architecture.md):
-    platform -> settings -> midi -> sound -> song -> engines (composer, player, shell)
+    platform -> settings -> midi -> sound -> song -> engines (composer, player, shell;
+    composer/screen draws over the composer's engine)
     -> their windows (composer/ui, player/ui, shell/ui, dialogs) -> programs (app, tools)
 Folders of one layer may include each other as long as no cycle forms. The
 production code includes nothing from tests/ or bench/.
@@ -23,6 +24,7 @@ LAYERS = {
     "sound": 3,
     "song": 4,
     "composer": 5,
+    "composer/screen": 5,
     "player": 5,
     "shell": 5,
     "composer/ui": 6,

@@ -67,22 +67,23 @@ ReplacingFile::ReplacingFile(std::string path, Hiding hiding) : path_(std::move(
     }
     // A new file has 0666 less the umask, as the kernel makes any; a
     // replaced one keeps its permissions.
-    if (stat(path_.c_str(), &existing) == 0) fchmod(fd_, existing.st_mode & 07777);
+    if (stat(path_.c_str(), &existing) == 0) fchmod(fd_.get(), existing.st_mode & 07777);
 }
 
 // O_TMPFILE; linking it in later goes through /proc, so it is used only
 // where that is mounted.
 bool ReplacingFile::openUnnamed(const std::string& folder) {
     if (access("/proc/self/fd", X_OK) != 0) return false;
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    unnamed_ = fd_ >= 0;
+    fd_ = FileDescriptor(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    unnamed_ = fd_.valid();
     return unnamed_;
 }
 
 bool ReplacingFile::openTemporaryName() {
     const std::string name = firstFreeName(path_, [&](const std::string& candidate) {
-        fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return fd_ >= 0;
+        const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+        fd_ = FileDescriptor(::open(candidate.c_str(), flags, 0666));
+        return fd_.valid();
     });
     if (name.empty()) return false;
     temporary_ = name;
@@ -92,7 +93,7 @@ bool ReplacingFile::openTemporaryName() {
 // Gives the unnamed file a hidden name, from which commit() renames it over
 // the final one, as a link cannot replace a file.
 bool ReplacingFile::linkUnnamed() {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     temporary_ = firstFreeName(path_, [&](const std::string& candidate) {
         return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
@@ -105,15 +106,7 @@ ReplacingFile::~ReplacingFile() {
 }
 
 bool ReplacingFile::write(std::string_view bytes) {
-    while (ok() && !bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fail(systemError());
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
+    if (ok() && !WriteAll(fd_.get(), bytes)) fail(systemError());
     return ok();
 }
 
@@ -123,10 +116,9 @@ void ReplacingFile::fail(std::string why) {
 
 Status ReplacingFile::commit() {
     if (!ok()) return Status::Failed(error_.empty() ? "the file is not open" : error_);
-    if (fsync(fd_) != 0) fail(systemError());
+    if (fsync(fd_.get()) != 0) fail(systemError());
     if (error_.empty() && unnamed_) linkUnnamed();
-    if (::close(fd_) != 0) fail(systemError());
-    fd_ = -1;
+    if (!fd_.close()) fail(systemError());
     if (error_.empty() && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         fail(systemError());
     }
@@ -139,8 +131,7 @@ Status ReplacingFile::commit() {
 }
 
 void ReplacingFile::discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_.close();
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix_file.h"
 #include "platform/result.h"
 
 namespace orvane {
@@ -26,13 +27,13 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // False when the file could not be made, or after a failure.
-    bool ok() const { return fd_ >= 0 && error_.empty(); }
+    bool ok() const { return fd_.valid() && error_.empty(); }
     // Why it failed, in words.
     const std::string& error() const { return error_; }
     // It failed because the name is that of a folder (error() says so too).
     bool nameIsAFolder() const { return nameIsAFolder_; }
     // The open file, for writers that take a descriptor.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
     bool write(std::string_view bytes);
     // Records a failure of a writer that used fd().
@@ -49,7 +50,7 @@ class ReplacingFile {
 
     std::string path_;
     std::string temporary_;  // the hidden name, once the file has one
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool unnamed_ = false;
     bool nameIsAFolder_ = false;
     std::string error_;

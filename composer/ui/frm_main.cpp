@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "composer/screen_input.h"
+#include "composer/screen/screen_input.h"
 #include "dialogs/app_services.h"
 #include "dialogs/frm_how_to.h"
 #include "dialogs/frm_option.h"
@@ -92,7 +92,7 @@ frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
     composer_->onExportSong = ExportWithProgress(app.settings, this);
     // The pointer picture's hot spot is the middle of its cross.
     setCursor(QCursor(QPixmap(":/orvane/composer/cursor.png"), 15, 15));
-    setFixedSize(600, 400);
+    setFixedSize(kWindowWidth, kWindowHeight);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setMouseTracking(true);

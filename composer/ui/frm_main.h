@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "composer/composer.h"
-#include "composer/composer_screen.h"
 #include "composer/keyboard_input.h"
+#include "composer/screen/composer_screen.h"
 #include "midi/own_ports.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_shell.h"
@@ -67,7 +67,7 @@ class frmMain final : public QWidget {
     TakeRecovery recovery_{TakeRecoveryFolder()};
     std::unique_ptr<Composer> composer_;
     ComposerScreen screen_;
-    Surface window_{600, 400};
+    Surface window_{kWindowWidth, kWindowHeight};
     bool drawn_ = false;
     bool loaded_ = false;
     int runningHandlers_ = 0;

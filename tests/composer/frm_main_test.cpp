@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "composer/screen_input.h"
+#include "composer/screen/screen_input.h"
 #include "tests/composer/composer_window.h"
 #include "tests/composer/style_folder.h"
 

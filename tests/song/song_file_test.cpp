@@ -85,5 +85,25 @@ TEST_F(SongFileTest, AFailedWriteLeavesEverythingAsItWas) {
     }
 }
 
+// A file left behind is read with the separator its times were written with,
+// whatever the reader's own number settings say.
+TEST(DecimalPointOf, TheSeparatorBetweenTheSecondsAndTheHundredths) {
+    const struct {
+        std::string_view line;
+        std::string point;
+    } cases[] = {
+        {"0012.35\tON\t1\t81\t60\t127", "."},
+        {"0001,50\tOFF\t1\t60", ","},
+        {"0000\u066b25\tON\t1\t81\t60\t127", "\u066b"},  // two bytes in UTF-8
+        {"12345.67\tOFF\t1\t60", "."},
+        {"0012.35", "."},                    // a time alone
+        {"012.35\tON\t1\t81\t60\t127", ""},  // fewer than four digits
+        {"0012.3\tOFF\t1\t60", ""},          // one hundredth
+        {"ON\t1\t81\t60\t127", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecimalPointOf(c.line), c.point) << c.line;
+}
+
 }  // namespace
 }  // namespace orvane

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "composer/composer.h"
+#include "composer/take_saving.h"
 #include "platform/translations.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "composer/composer_screen.h"
+#include "composer/screen/composer_screen.h"
 #include "tests/support/colours.h"
 
 namespace orvane {
@@ -335,12 +335,12 @@ TEST(ComposerScreenChordName, TakesOneRandomShadeOfRedPerFrame) {
 
 // The rightmost column that `name` inks when drawn as the chord in force, or -1.
 int RightmostInk(const std::string& name, double r) {
-    Surface s(screen::kWidth, screen::kHeight);
+    Surface s(kWindowWidth, kWindowHeight);
     s.setFontName(screen::kPanelFont);
     screen::DrawCurrentChordName(s, name, r);
     int rightmost = -1;
     for (int y = 0; y < 60; ++y) {
-        for (int x = 400; x < screen::kWidth; ++x) {
+        for (int x = 400; x < kWindowWidth; ++x) {
             if (s.pixel(x, y) != kWhite) rightmost = std::max(rightmost, x);
         }
     }
@@ -354,12 +354,12 @@ TEST(ComposerScreenChordName, EveryKeysNameStaysOnTheWindow) {
                              "Dm(♭5)", "Em(♭5)", "Gm(♭5)", "B♭m", "E♭m", "Bm(b5)"}) {
         const int rightmost = RightmostInk(name, 0.5);
         EXPECT_GT(rightmost, 500) << name;
-        EXPECT_LT(rightmost, screen::kWidth - 1) << name << " runs off the window";
+        EXPECT_LT(rightmost, kWindowWidth - 1) << name << " runs off the window";
     }
-    Surface drawn(screen::kWidth, screen::kHeight);
+    Surface drawn(kWindowWidth, kWindowHeight);
     drawn.setFontName(screen::kPanelFont);
     screen::DrawCurrentChordName(drawn, "Bm(b5)", 0.5);
-    Surface at22(screen::kWidth, screen::kHeight);
+    Surface at22(kWindowWidth, kWindowHeight);
     at22.setFont(screen::kPanelFont, 22);
     at22.setForeColor(Rgb{128, 0, 0});
     at22.setCurrent(480, 5);

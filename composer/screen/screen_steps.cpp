@@ -1,4 +1,4 @@
-#include "composer/screen_steps.h"
+#include "composer/screen/screen_steps.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,8 +12,8 @@ struct Point {
 
 // Points reach the surface in single precision, as the drawing calls take them.
 Point PadPoint(double radius, double angle) {
-    return {static_cast<float>(kCentre + radius * std::cos(angle)),
-            static_cast<float>(kCentre + radius * std::sin(angle))};
+    return {static_cast<float>(kPadCentre + radius * std::cos(angle)),
+            static_cast<float>(kPadCentre + radius * std::sin(angle))};
 }
 
 void RadialLine(Surface& s, double r1, double r2, double angle, Rgb color) {
@@ -83,21 +83,21 @@ std::uint8_t RecommendedChords(int currentChord) {
 
 TextPlace ChordNamePlace(const Surface& s, int spoke, const std::string& name) {
     const double a = NameSpokeAngle(spoke);
-    const double x = kCentre + 180.0 * std::cos(a) - s.textWidth(name) / 2.0;
-    const double y = kCentre + 180.0 * std::sin(a) - s.textHeight(name) / 2.0;
+    const double x = kPadCentre + 180.0 * std::cos(a) - s.textWidth(name) / 2.0;
+    const double y = kPadCentre + 180.0 * std::sin(a) - s.textHeight(name) / 2.0;
     return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 void DrawPadBackground(Surface& s, const Pictures& pictures) {
     s.clear();
     s.drawImage(pictures.centre, 0, 0, 100, 100, 150, 151);
-    for (double r : {75.0, 145.0, 215.0}) s.circle(kCentre, kCentre, r, kCircleGrey);
+    for (double r : {75.0, 145.0, 215.0}) s.circle(kPadCentre, kPadCentre, r, kCircleGrey);
 }
 
 void DrawPitchRing(Surface& s, int band) {
-    s.circle(kCentre, kCentre, band + 4, kRingBlue);
-    s.circle(kCentre, kCentre, band + 6, kRingBlue);
-    s.circle(kCentre, kCentre, band + 5, kRingRed);
+    s.circle(kPadCentre, kPadCentre, band + 4, kRingBlue);
+    s.circle(kPadCentre, kPadCentre, band + 6, kRingBlue);
+    s.circle(kPadCentre, kPadCentre, band + 5, kRingRed);
 }
 
 void DrawCrossHair(Surface& s, int x, int y) {
@@ -142,14 +142,14 @@ void DrawMarker(Surface& s, int markerAngle) {
 }
 
 void DrawPanelBox(Surface& s) {
-    s.filledBox(400, 0, 600, 400, kWhite);
-    s.line(400, 0, 400, 400, kCircleGrey);
+    s.filledBox(kPadWidth, 0, kWindowWidth, kWindowHeight, kWhite);
+    s.line(kPadWidth, 0, kPadWidth, kWindowHeight, kCircleGrey);
 }
 
 void DrawChordLabel(Surface& s) {
     s.setForeColor(kBlack);
     s.setFontName(kPanelFont);
-    s.setCurrent(400, 10);
+    s.setCurrent(kPadWidth, 10);
     s.setFontSize(12);
     s.print("CHORD");
 }
@@ -159,8 +159,8 @@ void DrawCurrentChordName(Surface& s, const std::string& name, double r) {
     s.setCurrent(kX, 5);
     double size = 22;
     s.setFontSize(size);
-    // A name with a sharp and a flat fifth (C♯m(b5)) is wider than the panel.
-    while (s.textWidth(name) > kWidth - kX && size > 8) s.setFontSize(--size);
+    // A name with a sharp and a flat fifth (C♯m(♭5)) is wider than the panel.
+    while (s.textWidth(name) > kWindowWidth - kX && size > 8) s.setFontSize(--size);
     s.setForeColor(Rgb{RoundHalfEven(r * 255.0), 0, 0});
     s.print(name);
 }
@@ -181,7 +181,7 @@ void DrawHighlights(Surface& s, std::uint8_t chords) {
 
 void DrawPanelLabel(Surface& s, const PanelLine& line) {
     s.setForeColor(kBlack);
-    s.setCurrent(400, line.labelY);
+    s.setCurrent(kPadWidth, line.labelY);
     s.setFontSize(12);
     s.print(line.label);
 }
@@ -202,17 +202,14 @@ void DrawLamps(Surface& s, const Pictures& pictures, LampFlags flags) {
     lamp(flags.playing, 64, 404);
 }
 
-int ButtonTop(int k) {
-    return 168 + 32 * k;
-}
-
 void DrawButtons(Surface& window, const Pictures& pictures, int hoverButton) {
     window.setFontName(kButtonFont);
     window.setFontSize(kButtonFontSize);
     window.setForeColor(kBlack);
-    for (int k = 1; k <= kButtons; ++k) {
-        window.drawImage(pictures.buttons, 0, hoverButton == k ? 32 : 0, 88, 32, 512, ButtonTop(k));
-        window.setCurrent(522, 178 + 32 * k);
+    for (int k = 1; k <= kButtonCount; ++k) {
+        window.drawImage(pictures.buttons, 0, hoverButton == k ? kButtonHeight : 0, kButtonWidth,
+                         kButtonHeight, kButtonLeft, ButtonTop(k));
+        window.setCurrent(kButtonLeft + 10, ButtonTop(k) + 10);
         window.print(kButtonLabels[k - 1]);
     }
 }

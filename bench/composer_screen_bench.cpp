@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "composer/composer_screen.h"
+#include "composer/composer.h"
+#include "composer/screen/composer_screen.h"
 
 namespace {
 
@@ -70,17 +71,17 @@ void MovePointer(int f, ComposerScreenInput& in) {
     }
     in.PointerX = static_cast<int>(std::nearbyint(x));
     in.PointerY = static_cast<int>(std::nearbyint(y));
-    const int dx = in.PointerX - 200, dy = in.PointerY - 200;
+    const int dx = in.PointerX - orvane::kPadCentre, dy = in.PointerY - orvane::kPadCentre;
     in.PointerDistance = static_cast<int>(std::nearbyint(std::sqrt(double(dx * dx + dy * dy))));
     double angle = dx == 0 ? (dy > 0 ? 1.57 : -1.57) : std::atan(double(dy) / dx);
     if (dx < 0) angle += 3.14;
     in.PointerAngle = static_cast<float>(angle);
-    in.HoverButton = x > 512 && y > 200 && y < 392 ? static_cast<int>((y - 168) / 32) : 0;
+    in.HoverButton = orvane::ButtonAt(static_cast<float>(x), static_cast<float>(y));
 }
 
 // The sector under the pointer, taken over at the steps of a 120 bpm performance.
 int ChordAt(const ComposerScreenInput& in) {
-    if (in.PointerDistance <= 40 || in.PointerX > 400) return -1;
+    if (in.PointerDistance <= 40 || in.PointerX > orvane::kPadWidth) return -1;
     const double degrees = in.PointerAngle * 180.0 / 3.14 + 90.0 + 360.0 / 14;
     return static_cast<int>(std::fmod(degrees + 720.0, 360.0) / (360.0 / 7));
 }

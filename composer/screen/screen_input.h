@@ -1,7 +1,7 @@
 #pragma once
 
 #include "composer/composer.h"
-#include "composer/composer_screen.h"
+#include "composer/screen/composer_screen.h"
 
 namespace orvane {
 

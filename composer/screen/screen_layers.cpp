@@ -1,4 +1,4 @@
-#include "composer/screen_layers.h"
+#include "composer/screen/screen_layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@ namespace {
 
 // A colour that no drawn line has: pixels still in it were not drawn on.
 constexpr Rgb kUntouched{1, 2, 3};
-const QRect kPadArea(0, 0, kPadWidth, kHeight);
-const QRect kButtonArea(512, 200, 88, 32 * kButtons);
+const QRect kPadArea(0, 0, kPadWidth, kWindowHeight);
+const QRect kButtonArea(kButtonLeft, kButtonsTop, kButtonWidth, kButtonsBottom - kButtonsTop);
 // Any pixel of the cross-hair at (x, y) lies in this box.
 QRect CrossBox(int x, int y) {
     return QRect(x - kCrossArm - 1, y - kCrossArm - 1, 2 * kCrossArm + 3, 2 * kCrossArm + 3);
@@ -74,7 +74,7 @@ Layers::Layers(const Pictures& pictures) : pictures_(pictures) {
     }
     spokes_ = OpaqueWhereDrawn(scratch_.image(), kUntouched);
     for (int chord = 0; chord < kChords; ++chord) panelFor(RecommendedChords(chord));
-    for (int k = 0; k <= kButtons; ++k) buttonColumn(k);
+    for (int k = 0; k <= kButtonCount; ++k) buttonColumn(k);
 }
 
 void Layers::useNames(const ChordNameList& names) {
@@ -94,12 +94,12 @@ std::vector<bool> Layers::inkedArea(int i) {
     scratch_.setFontName(kPanelFont);
     DrawSpokeName(scratch_, i, *names_);
     const QImage& drawn = scratch_.image();
-    std::vector<bool> area(kPadWidth * kHeight, false);
-    for (int y = 0; y < kHeight; ++y) {
+    std::vector<bool> area(kPadWidth * kWindowHeight, false);
+    for (int y = 0; y < kWindowHeight; ++y) {
         const QRgb* row = Row(drawn, y);
         for (int x = 0; x < kPadWidth; ++x) {
             if (row[x] == ToQRgb(kBlack)) continue;
-            for (int ny = std::max(0, y - 1); ny <= std::min(kHeight - 1, y + 1); ++ny) {
+            for (int ny = std::max(0, y - 1); ny <= std::min(kWindowHeight - 1, y + 1); ++ny) {
                 for (int nx = std::max(0, x - 1); nx <= std::min(kPadWidth - 1, x + 1); ++nx) {
                     area[ny * kPadWidth + nx] = true;
                 }
@@ -125,8 +125,8 @@ bool Layers::spokesCross(int i, const std::vector<bool>& area) {
 }
 
 void Layers::measureNames() {
-    nameMask_.assign(kPadWidth * kHeight, false);
-    nameInner_ = kWidth;
+    nameMask_.assign(kPadWidth * kWindowHeight, false);
+    nameInner_ = kWindowWidth;
     nameOuter_ = 0;
     spokesCrossNames_ = false;
     for (int i = 0; i < kChords; ++i) {
@@ -137,7 +137,7 @@ void Layers::measureNames() {
             const int x = k % kPadWidth, y = k / kPadWidth;
             nameMask_[k] = true;
             rect |= QRect(x, y, 1, 1);
-            const double r = std::hypot(x - kCentre, y - kCentre);
+            const double r = std::hypot(x - kPadCentre, y - kPadCentre);
             nameInner_ = std::min(nameInner_, r);
             nameOuter_ = std::max(nameOuter_, r);
         }
@@ -212,8 +212,8 @@ void Layers::putSpokesBackOnRing(Surface& pic, int band) const {
     if (r < 40 - 8 || r > 212 + 8) return;
     for (int i = 0; i < kChords; ++i) {
         for (double a : {double(NameSpokeAngle(i)), double(DarkSpokeAngle(i))}) {
-            const int x = static_cast<int>(std::lround(kCentre + r * std::cos(a)));
-            const int y = static_cast<int>(std::lround(kCentre + r * std::sin(a)));
+            const int x = static_cast<int>(std::lround(kPadCentre + r * std::cos(a)));
+            const int y = static_cast<int>(std::lround(kPadCentre + r * std::sin(a)));
             Blend(pic, spokesBesideNames_, QRect(x - 7, y - 7, 15, 15));
         }
     }
@@ -235,7 +235,7 @@ void Layers::composePad(Surface& pic, const ChordNameList& names, int band, int 
         drawPlainPad(pic, band, x, y);
         return;
     }
-    pic.drawImage(pad.withNames, 0, 0, kPadWidth, kHeight, 0, 0);
+    pic.drawImage(pad.withNames, 0, 0, kPadWidth, kWindowHeight, 0, 0);
     ForEachChord(redrawn, [&](int i) {
         const QRect& r = nameRects_[i];
         pic.drawImage(pad.underNames[i], 0, 0, r.width(), r.height(), r.x(), r.y());
@@ -260,7 +260,7 @@ const Layers::Panel& Layers::panelFor(std::uint8_t recommended) {
     DrawChordLabel(scratch_);
     DrawHighlights(scratch_, recommended);
     for (const PanelLine& line : kPanelLines) DrawPanelLabel(scratch_, line);
-    panel.columns = scratch_.image().copy(kPadWidth, 0, kWidth - kPadWidth, kHeight);
+    panel.columns = scratch_.image().copy(kPadWidth, 0, kWindowWidth - kPadWidth, kWindowHeight);
     scratch_.setBackColor(kUntouched);
     scratch_.clear();
     DrawHighlights(scratch_, recommended);
@@ -272,14 +272,14 @@ const Layers::Panel& Layers::panelFor(std::uint8_t recommended) {
 
 void Layers::composePanel(Surface& pic, std::uint8_t recommended) {
     const Panel& panel = panelFor(recommended);
-    pic.drawImage(panel.columns, 0, 0, kWidth - kPadWidth, kHeight, kPadWidth, 0);
+    pic.drawImage(panel.columns, 0, 0, kWindowWidth - kPadWidth, kWindowHeight, kPadWidth, 0);
     const QRect& r = panel.padRect;
     if (!r.isEmpty())
         pic.blendImage(panel.padHighlights, 0, 0, r.width(), r.height(), r.x(), r.y());
 }
 
 const QImage& Layers::buttonColumn(int hoverButton) {
-    const int key = hoverButton >= 1 && hoverButton <= kButtons ? hoverButton : 0;
+    const int key = hoverButton >= 1 && hoverButton <= kButtonCount ? hoverButton : 0;
     auto it = buttonColumns_.find(key);
     if (it != buttonColumns_.end()) return it->second;
     scratch_.setBackColor(kWhite);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "composer/window_layout.h"
 #include "platform/surface.h"
 
 // The single drawing steps of the Composer screen, each on a given surface.
@@ -12,13 +13,7 @@
 // build its cached layers, so cached and plain frames share every pixel.
 namespace orvane::screen {
 
-inline constexpr int kWidth = 600;
-inline constexpr int kHeight = 400;
-// Columns 0..399 are the pad; the panel box covers 400..599.
-inline constexpr int kPadWidth = 400;
-inline constexpr double kCentre = 200.0;
 inline constexpr int kChords = 7;
-inline constexpr int kButtons = 6;
 inline constexpr int kCrossArm = 5;
 
 inline constexpr Rgb kWhite{255, 255, 255};
@@ -114,9 +109,8 @@ struct LampFlags {
 };
 void DrawLamps(Surface& s, const Pictures& pictures, LampFlags flags);
 
-inline constexpr std::array<const char*, kButtons> kButtonLabels{"START", "REC MODE", "STOP",
-                                                                 "HELP",  "OPTION",   "MIDI RESET"};
-int ButtonTop(int k);  // button k = 1..6
+inline constexpr std::array<const char*, kButtonCount> kButtonLabels{
+    "START", "REC MODE", "STOP", "HELP", "OPTION", "MIDI RESET"};
 void DrawButtons(Surface& window, const Pictures& pictures, int hoverButton);
 
 }  // namespace orvane::screen

@@ -1,10 +1,10 @@
-#include "composer/composer_screen.h"
+#include "composer/screen/composer_screen.h"
 
 #include <chrono>
 #include <cstdint>
 #include <random>
 
-#include "composer/screen_layers.h"
+#include "composer/screen/screen_layers.h"
 #include "platform/number_text.h"
 
 namespace orvane {
@@ -128,7 +128,7 @@ void ComposerScreen::drawPanelValues(const ComposerScreenInput& input, const Pan
 }
 
 void ComposerScreen::finishOnWindow(const ComposerScreenInput& input, Surface& window, bool plain) {
-    window.copyFrom(picDummy_, 0, 0, kWidth, kHeight, 0, 0);
+    window.copyFrom(picDummy_, 0, 0, kWindowWidth, kWindowHeight, 0, 0);
     if (plain) {
         DrawButtons(window, pictures_, input.HoverButton);
     } else {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "composer/screen_steps.h"
+#include "composer/screen/screen_steps.h"
 
 namespace orvane::screen {
 
@@ -47,8 +47,8 @@ class Layers {
         bool hasRing = false;
     };
     struct Panel {
-        QImage columns;        // x 400..599
-        QImage padHighlights;  // opaque where a highlight lies left of x = 400
+        QImage columns;        // the panel, right of the pad
+        QImage padHighlights;  // opaque where a highlight lies on the pad
         QRect padRect;         // where padHighlights lies on the pad
     };
 
@@ -66,7 +66,7 @@ class Layers {
     const QImage& buttonColumn(int hoverButton);
 
     const Pictures& pictures_;
-    Surface scratch_{kWidth, kHeight};
+    Surface scratch_{kWindowWidth, kWindowHeight};
 
     std::optional<ChordNameList> names_;
     Pad plainPad_;                   // no ring: it is drawn on the copy

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "composer/screen_steps.h"
+#include "composer/screen/screen_steps.h"
 #include "platform/surface.h"
 
 namespace orvane {
@@ -62,7 +62,7 @@ class ComposerScreen {
     ComposerScreen(const ComposerScreen&) = delete;
     ComposerScreen& operator=(const ComposerScreen&) = delete;
 
-    // Draws one whole frame on `window` (600 x 400) and moves the marker one
+    // Draws one whole frame on `window` (kWindowWidth x kWindowHeight) and moves the marker one
     // frame's way towards the chord in force.
     void DrawComposerScreen(const ComposerScreenInput& input, Surface& window);
 
@@ -90,7 +90,7 @@ class ComposerScreen {
     RandomSource random_;
     screen::Pictures pictures_;
     QImage none_;
-    Surface picDummy_{screen::kWidth, screen::kHeight};
+    Surface picDummy_{kWindowWidth, kWindowHeight};
     std::unique_ptr<screen::Layers> layers_;
     bool plainDrawing_ = false;
     // Until the panel font is first set, the names print in the picture's

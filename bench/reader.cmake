@@ -1,2 +1,0 @@
-add_executable(bench_reader_memory reader_memory_bench.cpp)
-target_link_libraries(bench_reader_memory PRIVATE orvane_song)

@@ -1,2 +1,0 @@
-add_executable(bench_composer_screen screen_bench.cpp)
-target_link_libraries(bench_composer_screen PRIVATE orvane_composer_screen Qt6::Gui)
