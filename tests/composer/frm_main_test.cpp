@@ -130,7 +130,8 @@ TEST_F(WindowTest, ClosingWhileAHandlerRunsEndsItAndDeletesTheWindowAfterwards) 
 TEST_F(WindowTest, ReachesAStyleOfTheUsersOwnAfterTheFive) {
     test::StylesFolder dataHome;
     dataHome.addExample("orvane/styles/bossa");
-    const std::string saved = std::getenv("XDG_DATA_HOME");
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
     setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
     QPointer<frmMain> w = openWindow();
     setenv("XDG_DATA_HOME", saved.c_str(), 1);

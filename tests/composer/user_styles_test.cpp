@@ -131,7 +131,8 @@ TEST(UserStyles, FolderFollowsXdgDataHome) {
     setenv("XDG_DATA_HOME", "/data/home", 1);
     EXPECT_EQ(UserStylesFolder(), "/data/home/orvane/styles");
     setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: not to be used
-    EXPECT_EQ(UserStylesFolder(), std::string(std::getenv("HOME")) + "/.local/share/orvane/styles");
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(UserStylesFolder(), std::string(home ? home : "") + "/.local/share/orvane/styles");
     setenv("XDG_DATA_HOME", restore.c_str(), 1);
 }
 
