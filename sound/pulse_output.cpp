@@ -19,6 +19,13 @@ constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 // quarter at a time answered 2-3 ms later for the same protection).
 constexpr int kRequestsPerBuffer = 8;
 
+void KeepLongest(std::atomic<int>& longest, pa_usec_t us) {
+    const int value = static_cast<int>(std::min<pa_usec_t>(us, 1u << 30));
+    if (value > longest.load(std::memory_order_relaxed)) {
+        longest.store(value, std::memory_order_relaxed);
+    }
+}
+
 std::uint32_t bytesFor(double seconds, int rate) {
     return static_cast<std::uint32_t>(std::lround(seconds * rate)) * kFrameBytes;
 }
@@ -121,6 +128,9 @@ bool PulseOutput::newStream() {
     const pa_buffer_attr attr =
         bufferFor(static_cast<double>(bufferFrames_.load()) / sampleRate_, sampleRate_);
     // The buffer asked for is the whole latency, the server's own included.
+    // (Early requests, which keep nearly all of it queued here rather than
+    // half in the server, answered 2-4 ms later with bench_sound and dropped
+    // out as often.)
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
     return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
 }
@@ -227,6 +237,7 @@ void PulseOutput::onStreamState(pa_stream* stream, void* data) {
             self->freewheelFrom_ = -1;
             ++self->reconnects_;
             self->playing_ = true;
+            self->lastRequest_ = 0;
         }
     }
     pa_threaded_mainloop_signal(self->loop_, 0);
@@ -245,10 +256,12 @@ void PulseOutput::onSuspended(pa_stream* stream, void* data) {
     if (stream != self->stream_ || self->closing_) return;
     if (pa_stream_is_suspended(stream) > 0) {
         self->playing_ = false;
+        self->lastRequest_ = 0;
         self->startFreewheel();
     } else {
         self->freewheelFrom_ = -1;
         self->playing_ = true;
+        self->lastRequest_ = 0;
     }
 }
 
@@ -261,6 +274,15 @@ void PulseOutput::write(std::size_t bytes) {
     // Audio the server asks for is audio it plays: no more rendering into
     // nothing alongside.
     freewheelFrom_ = -1;
+    const pa_usec_t asked = pa_rtclock_now();
+    // The first second of a stream is left out: a sink waking from suspension
+    // asks late once.
+    if (lastRequest_ == 0) {
+        firstRequest_ = asked;
+    } else if (asked - firstRequest_ > 1000000) {
+        KeepLongest(longestWaitUs_, asked - lastRequest_);
+    }
+    lastRequest_ = asked;
     settle();
     while (bytes >= kFrameBytes) {
         void* data = nullptr;
@@ -278,6 +300,7 @@ void PulseOutput::write(std::size_t bytes) {
         }
         bytes -= frames * kFrameBytes;
     }
+    KeepLongest(longestRenderUs_, pa_rtclock_now() - asked);
 }
 
 // The server ran dry. Once may be a passing stall of the machine; again soon
@@ -335,6 +358,7 @@ pa_time_event* PulseOutput::newTimer() {
 // the server again.
 void PulseOutput::lost() {
     playing_ = false;
+    lastRequest_ = 0;
     closeStream();
     closeContext();
     startFreewheel();
@@ -387,12 +411,13 @@ void PulseOutput::freewheel() {
 }
 
 std::string PulseOutput::describe() const {
-    char text[160];
-    std::snprintf(
-        text, sizeof text,
-        "PulseAudio, buffer %.1f ms (asked %.1f ms), %d underruns, found again %d times, %s",
-        1000.0 * bufferFrames_.load() / sampleRate_, 1000.0 * options_.latencySeconds,
-        underruns_.load(), reconnects_.load(), RealtimeName(realtime_.load()));
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "PulseAudio, buffer %.1f ms (asked %.1f ms), %d underruns, found again %d "
+                  "times, %s; longest render %.1f ms, longest wait for a request %.1f ms",
+                  1000.0 * bufferFrames_.load() / sampleRate_, 1000.0 * options_.latencySeconds,
+                  underruns_.load(), reconnects_.load(), RealtimeName(realtime_.load()),
+                  longestRenderUs_.load() / 1000.0, longestWaitUs_.load() / 1000.0);
     return text;
 }
 

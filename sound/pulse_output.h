@@ -111,6 +111,13 @@ class PulseOutput final : public AudioOutput {
     std::atomic<bool> playing_{false};
     std::atomic<int> reconnects_{0};
     std::atomic<int> realtime_{static_cast<int>(Realtime::None)};
+    // For a person who wonders where a dropout came from: the longest render
+    // (the synth was slow) and the longest wait between two requests while
+    // playing (the server or the machine was), in microseconds.
+    std::uint64_t lastRequest_ = 0;  // on libpulse's clock; 0: none while playing
+    std::uint64_t firstRequest_ = 0;
+    std::atomic<int> longestRenderUs_{0};
+    std::atomic<int> longestWaitUs_{0};
 };
 
 }  // namespace orvane
