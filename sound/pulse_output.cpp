@@ -271,6 +271,10 @@ void PulseOutput::write(std::size_t bytes) {
         raised_ = true;
         realtime_ = static_cast<int>(RaiseToRealtime());
     }
+    // A request sent just before the sink was suspended can arrive after it:
+    // the freewheel keeps time until the sink resumes, and the server asks
+    // again for what was not written.
+    if (pa_stream_is_suspended(stream_) > 0) return;
     // Audio the server asks for is audio it plays: no more rendering into
     // nothing alongside.
     freewheelFrom_ = -1;

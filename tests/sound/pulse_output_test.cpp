@@ -42,7 +42,7 @@ struct Tone {
             if (nextStall < stalls.size() &&
                 static_cast<double>(frames.load()) / kRate >= stalls[nextStall]) {
                 ++nextStall;
-                std::this_thread::sleep_for(150ms);
+                std::this_thread::sleep_for(200ms);
             }
             for (int i = 0; i < n; ++i) {
                 const auto v = static_cast<float>(0.1 * std::sin(phase));
@@ -113,21 +113,23 @@ TEST_F(PulseOutputTest, TheBufferGrowsByHalfOnlyWhenUnderrunsRecur) {
         double maxLatency;
         double settled;  // the buffer afterwards, in seconds
     };
-    // A buffer long enough that only the stalls run it dry on a busy machine.
+    // A buffer long enough that only the stalls (200 ms each) run it dry on
+    // a busy machine: at 50 ms, two busy processes beside the test ran it dry
+    // once more.
     const Case cases[] = {
-        {"one stall", {0.3}, 0.2, 0.050},
-        {"two stalls close together", {0.3, 0.8}, 0.2, 0.075},
-        {"stalls past the limit", {0.3, 0.8, 1.3, 1.8}, 0.080, 0.080},
+        {"one stall", {0.3}, 0.2, 0.100},
+        {"two stalls close together", {0.3, 0.8}, 0.2, 0.150},
+        {"stalls past the limit", {0.3, 0.8, 1.3, 1.8}, 0.160, 0.160},
     };
     for (const auto& c : cases) {
         Tone tone;
         tone.stalls = c.stalls;
-        auto o = options(0.050);
+        auto o = options(0.100);
         o.maxLatencySeconds = c.maxLatency;
         auto started = PulseOutput::Start(tone.render(), kRate, o);
         ASSERT_TRUE(started.ok()) << started.message();
         const auto& output = *started;
-        EXPECT_NEAR(output->bufferFrames(), 0.050 * kRate, 1) << c.name;
+        EXPECT_NEAR(output->bufferFrames(), 0.100 * kRate, 1) << c.name;
         ASSERT_TRUE(waitFor(
             [&] {
                 return output->underruns() >= static_cast<int>(c.stalls.size()) &&
