@@ -279,11 +279,11 @@ void PulseOutput::write(std::size_t bytes) {
     // nothing alongside.
     freewheelFrom_ = -1;
     const pa_usec_t asked = pa_rtclock_now();
-    // The first second of a stream is left out: a sink waking from suspension
-    // asks late once.
+    // Waits that begin in a stream's first second are left out: the second
+    // request of a new stream can come seconds after the first fill.
     if (lastRequest_ == 0) {
         firstRequest_ = asked;
-    } else if (asked - firstRequest_ > 1000000) {
+    } else if (lastRequest_ - firstRequest_ > 1000000) {
         KeepLongest(longestWaitUs_, asked - lastRequest_);
     }
     lastRequest_ = asked;
