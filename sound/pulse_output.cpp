@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace orvane {
 namespace {
@@ -52,6 +53,12 @@ pa_buffer_attr bufferFor(double seconds, int rate) {
         std::max<std::uint32_t>(attr.tlength / kRequestsPerBuffer / kFrameBytes, 64) * kFrameBytes;
     attr.fragsize = static_cast<std::uint32_t>(-1);
     return attr;
+}
+
+// What the stream keeps queued in a server that leaves the whole buffer to
+// the stream: half of it, as PulseAudio's own split would.
+std::uint32_t queuedBytesFor(int bufferFrames) {
+    return static_cast<std::uint32_t>(std::max(bufferFrames / 2, 64)) * kFrameBytes;
 }
 
 }  // namespace
@@ -116,6 +123,46 @@ bool PulseOutput::newContext() {
                               PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
 }
 
+// On a ready context, with the loop locked: which server it is, then the
+// stream (from the answer).
+bool PulseOutput::askServer() {
+    if (asking_) return true;
+    pa_operation* op = pa_context_get_server_info(context_, onServerInfo, this);
+    if (!op) return false;
+    pa_operation_unref(op);
+    asking_ = true;
+    return true;
+}
+
+void PulseOutput::onServerInfo(pa_context* context, const pa_server_info* info, void* data) {
+    auto* self = static_cast<PulseOutput*>(data);
+    if (context != self->context_ || self->closing_) return;
+    self->asking_ = false;
+    switch (self->options_.serverKind) {
+    case ServerKind::Detect:
+        self->pipeWire_ = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+        break;
+    case ServerKind::PulseAudio: self->pipeWire_ = false; break;
+    case ServerKind::PipeWire: self->pipeWire_ = true; break;
+    }
+    if (!self->stream_ && !self->newStream()) {
+        self->closeStream();
+        self->streamFailed_ = true;
+    }
+    pa_threaded_mainloop_signal(self->loop_, 0);
+}
+
+// The buffer to ask the server for: `seconds` in all. PipeWire's PulseAudio
+// service keeps the whole of it queued in the stream, on top of its own
+// graph, where PulseAudio gives the stream about half: there the output
+// writes only half of it, and playback starts (and starts again after an
+// underrun) at a quarter, well within what stays queued.
+pa_buffer_attr PulseOutput::attrFor(double seconds) const {
+    pa_buffer_attr attr = bufferFor(seconds, sampleRate_);
+    if (pipeWire_) attr.prebuf = queuedBytesFor(static_cast<int>(attr.tlength / kFrameBytes)) / 2;
+    return attr;
+}
+
 // The playback stream, connecting, on a ready context; with the loop locked.
 bool PulseOutput::newStream() {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_), 2};
@@ -125,8 +172,7 @@ bool PulseOutput::newStream() {
     pa_stream_set_write_callback(stream_, onWrite, this);
     pa_stream_set_underflow_callback(stream_, onUnderflow, this);
     pa_stream_set_suspended_callback(stream_, onSuspended, this);
-    const pa_buffer_attr attr =
-        bufferFor(static_cast<double>(bufferFrames_.load()) / sampleRate_, sampleRate_);
+    const pa_buffer_attr attr = attrFor(static_cast<double>(bufferFrames_.load()) / sampleRate_);
     // The buffer asked for is the whole latency, the server's own included.
     // (Early requests, which keep nearly all of it queued here rather than
     // half in the server, answered 2-4 ms later with bench_sound and dropped
@@ -161,7 +207,8 @@ bool PulseOutput::waitUntilReady(std::string& error) {
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(context_);
         if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) return failed(nullptr);
-        if (state == PA_CONTEXT_READY && !stream_ && !newStream()) return failed(nullptr);
+        if (state == PA_CONTEXT_READY && !stream_ && !askServer()) return failed(nullptr);
+        if (streamFailed_) return failed(nullptr);
         if (stream_) {
             const pa_stream_state_t s = pa_stream_get_state(stream_);
             if (s == PA_STREAM_READY) {
@@ -209,6 +256,7 @@ void PulseOutput::closeContext() {
     pa_context_disconnect(context_);
     pa_context_unref(context_);
     context_ = nullptr;
+    asking_ = false;
 }
 
 void PulseOutput::onContextState(pa_context* context, void* data) {
@@ -217,8 +265,8 @@ void PulseOutput::onContextState(pa_context* context, void* data) {
     if (self->started_ && context == self->context_ && !self->closing_) {
         if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
             self->lost();
-        } else if (state == PA_CONTEXT_READY && !self->stream_ && !self->newStream()) {
-            self->closeStream();
+        } else if (state == PA_CONTEXT_READY && !self->stream_) {
+            self->askServer();
         }
     }
     pa_threaded_mainloop_signal(self->loop_, 0);
@@ -288,6 +336,14 @@ void PulseOutput::write(std::size_t bytes) {
     }
     lastRequest_ = asked;
     settle();
+    if (pipeWire_) {
+        // What the server asks beyond the part of its buffer kept queued is
+        // left owing: it asks again for no more than it has played.
+        const std::uint32_t tlength = pa_stream_get_buffer_attr(stream_)->tlength;
+        const std::uint32_t queued = queuedBytesFor(bufferFrames_.load());
+        const std::size_t owing = tlength > queued ? tlength - queued : 0;
+        bytes = bytes > owing ? bytes - owing : 0;
+    }
     while (bytes >= kFrameBytes) {
         void* data = nullptr;
         std::size_t size = bytes;
@@ -336,7 +392,7 @@ void PulseOutput::settle() {
 }
 
 void PulseOutput::resize(double seconds) {
-    const pa_buffer_attr attr = bufferFor(seconds, sampleRate_);
+    const pa_buffer_attr attr = attrFor(seconds);
     bufferFrames_ = static_cast<int>(attr.tlength / kFrameBytes);
     lastResize_ = nowSeconds();
     if (!stream_) return;
@@ -417,8 +473,9 @@ void PulseOutput::freewheel() {
 std::string PulseOutput::describe() const {
     char text[240];
     std::snprintf(text, sizeof text,
-                  "PulseAudio, buffer %.1f ms (asked %.1f ms), %d underruns, found again %d "
+                  "%s, buffer %.1f ms (asked %.1f ms), %d underruns, found again %d "
                   "times, %s; longest render %.1f ms, longest wait for a request %.1f ms",
+                  pipeWire_.load() ? "PipeWire's PulseAudio service" : "PulseAudio",
                   1000.0 * bufferFrames_.load() / sampleRate_, 1000.0 * options_.latencySeconds,
                   underruns_.load(), reconnects_.load(), RealtimeName(realtime_.load()),
                   longestRenderUs_.load() / 1000.0, longestWaitUs_.load() / 1000.0);

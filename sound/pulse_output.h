@@ -11,6 +11,8 @@ typedef struct pa_threaded_mainloop pa_threaded_mainloop;
 typedef struct pa_context pa_context;
 typedef struct pa_stream pa_stream;
 typedef struct pa_time_event pa_time_event;
+typedef struct pa_server_info pa_server_info;
+typedef struct pa_buffer_attr pa_buffer_attr;
 
 namespace orvane {
 
@@ -33,6 +35,10 @@ namespace orvane {
 // server is back.
 class PulseOutput final : public AudioOutput {
   public:
+    // Which server plays: PipeWire's PulseAudio service holds the buffer
+    // differently (see attrFor). Detected from the server's name unless set.
+    enum class ServerKind { Detect, PulseAudio, PipeWire };
+
     struct Options {
         double latencySeconds = 0.020;
         double maxLatencySeconds = 0.120;
@@ -46,6 +52,7 @@ class PulseOutput final : public AudioOutput {
         double connectTimeoutSeconds = 3.0;
         // How often to try a server that went away.
         double reconnectSeconds = 0.5;
+        ServerKind serverKind = ServerKind::Detect;
     };
 
     // Fails when no server takes the stream.
@@ -67,7 +74,9 @@ class PulseOutput final : public AudioOutput {
     PulseOutput(RenderAudio render, int sampleRate, const Options& options);
     bool connect(std::string& error);
     bool newContext();
+    bool askServer();
     bool newStream();
+    pa_buffer_attr attrFor(double seconds) const;
     bool waitUntilReady(std::string& error);
     void write(std::size_t bytes);
     void underflow();
@@ -84,6 +93,7 @@ class PulseOutput final : public AudioOutput {
     void retry();
 
     static void onContextState(pa_context* context, void* self);
+    static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* stream, void* self);
@@ -99,6 +109,8 @@ class PulseOutput final : public AudioOutput {
     bool raised_ = false;
     bool started_ = false;  // the first stream played: later failures are losses
     bool closing_ = false;
+    bool asking_ = false;        // which server it is, asked on a ready context
+    bool streamFailed_ = false;  // the stream could not be made on the first connection
     double lastUnderrun_ = -1e9;  // seconds on libpulse's clock
     double lastResize_ = 0;
     double freewheelFrom_ = -1;  // seconds; < 0: not freewheeling
@@ -109,6 +121,7 @@ class PulseOutput final : public AudioOutput {
     std::atomic<int> underruns_{0};
     std::atomic<int> bufferFrames_{0};
     std::atomic<bool> playing_{false};
+    std::atomic<bool> pipeWire_{false};
     std::atomic<int> reconnects_{0};
     std::atomic<int> realtime_{static_cast<int>(Realtime::None)};
     // For a person who wonders where a dropout came from: the longest render

@@ -141,6 +141,36 @@ TEST_F(PulseOutputTest, TheBufferGrowsByHalfOnlyWhenUnderrunsRecur) {
     }
 }
 
+// PipeWire's PulseAudio service keeps the whole buffer queued in the stream,
+// on top of its own graph, so a press waited for all of it: there the output
+// keeps half of it queued, and playback starts, and starts again after the
+// server ran dry, on what stays queued. A PulseAudio server stands in for it
+// (where the stream is given about two thirds of this buffer).
+TEST_F(PulseOutputTest, ThroughPipeWiresServiceHalfTheBufferStaysQueuedAndPlaysOnAfterAStall) {
+    Tone tone;
+    tone.stalls = {1.0};
+    auto o = options(0.300);
+    o.serverKind = PulseOutput::ServerKind::PipeWire;
+    auto started = PulseOutput::Start(tone.render(), kRate, o);
+    ASSERT_TRUE(started.ok()) << started.message();
+    const auto& output = *started;
+    ASSERT_TRUE(waitFor([&] { return tone.frames > kRate / 2; }));
+    double fullest = 0;
+    for (int look = 0; look < 10; ++look) {
+        fullest = std::max(fullest, server.streamQueuedSeconds());
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_GT(fullest, 0.050);
+    EXPECT_LT(fullest, 0.165);
+    EXPECT_NE(output->describe().find("PipeWire"), std::string::npos) << output->describe();
+
+    // The stall runs the server dry; the server asks again and plays on.
+    ASSERT_TRUE(waitFor([&] { return output->underruns() >= 1; }, 4000ms));
+    EXPECT_TRUE(waitFor([&] { return tone.frames > 2.5 * kRate; }, 4000ms))
+        << "playback stood still after the stall, at " << double(tone.frames) / kRate << " s";
+    EXPECT_TRUE(waitFor([&] { return server.streamQueuedSeconds() > 0.050; }));
+}
+
 TEST_F(PulseOutputTest, AfterAQuietSpellTheBufferComesBackToTheOneAskedFor) {
     Tone tone;
     tone.stalls = {0.3, 0.8, 1.3};

@@ -125,4 +125,12 @@ double PulseServer::streamLatencySeconds() const {
     return (std::stod(buffer[1]) + std::stod(sink[1])) / 1e6;
 }
 
+double PulseServer::streamQueuedSeconds() const {
+    const std::string list = pactl("list sink-inputs");
+    std::smatch buffer;
+    static const std::regex bufferLine("Buffer Latency: ([0-9]+) usec");
+    if (!std::regex_search(list, buffer, bufferLine)) return -1;
+    return std::stod(buffer[1]) / 1e6;
+}
+
 }  // namespace orvane::test

@@ -37,6 +37,8 @@ class PulseServer {
     // `seconds`.
     double recordPeak(double seconds) const;
     double streamLatencySeconds() const;
+    // Of that, what is queued in the stream itself (the sink's part left out).
+    double streamQueuedSeconds() const;
 
   private:
     std::string folder_;
