@@ -344,6 +344,12 @@ void PulseOutput::write(std::size_t bytes) {
         const std::size_t owing = tlength > queued ? tlength - queued : 0;
         bytes = bytes > owing ? bytes - owing : 0;
     }
+    renderToServer(bytes);
+    KeepLongest(longestRenderUs_, pa_rtclock_now() - asked);
+}
+
+// Renders `bytes` of audio straight into the server's memory.
+void PulseOutput::renderToServer(std::size_t bytes) {
     while (bytes >= kFrameBytes) {
         void* data = nullptr;
         std::size_t size = bytes;
@@ -360,7 +366,6 @@ void PulseOutput::write(std::size_t bytes) {
         }
         bytes -= frames * kFrameBytes;
     }
-    KeepLongest(longestRenderUs_, pa_rtclock_now() - asked);
 }
 
 // The server ran dry. Once may be a passing stall of the machine; again soon
@@ -368,6 +373,14 @@ void PulseOutput::write(std::size_t bytes) {
 // few underruns at most reach a buffer that holds.
 void PulseOutput::underflow() {
     ++underruns_;
+    // PipeWire's service plays nothing more, and so asks for nothing more,
+    // until it holds a whole period again; what was left owing can be short
+    // of that, so it is paid now. The stream comes back to half its buffer
+    // within a few requests.
+    if (pipeWire_ && stream_ && pa_stream_is_suspended(stream_) <= 0) {
+        const std::size_t owed = pa_stream_writable_size(stream_);
+        if (owed != static_cast<std::size_t>(-1)) renderToServer(owed);
+    }
     const double now = nowSeconds();
     const bool recurred = now - lastUnderrun_ < options_.recurSeconds;
     lastUnderrun_ = now;

@@ -79,6 +79,7 @@ class PulseOutput final : public AudioOutput {
     pa_buffer_attr attrFor(double seconds) const;
     bool waitUntilReady(std::string& error);
     void write(std::size_t bytes);
+    void renderToServer(std::size_t bytes);
     void underflow();
     void resize(double seconds);
     void settle();
