@@ -110,8 +110,8 @@ class PulseOutput final : public AudioOutput {
     bool raised_ = false;
     bool started_ = false;  // the first stream played: later failures are losses
     bool closing_ = false;
-    bool asking_ = false;        // which server it is, asked on a ready context
-    bool streamFailed_ = false;  // the stream could not be made on the first connection
+    bool asking_ = false;         // which server it is, asked on a ready context
+    bool streamFailed_ = false;   // the stream could not be made on the first connection
     double lastUnderrun_ = -1e9;  // seconds on libpulse's clock
     double lastResize_ = 0;
     double freewheelFrom_ = -1;  // seconds; < 0: not freewheeling
