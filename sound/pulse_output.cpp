@@ -138,18 +138,8 @@ void PulseOutput::onServerInfo(pa_context* context, const pa_server_info* info, 
     auto* self = static_cast<PulseOutput*>(data);
     if (context != self->context_ || self->closing_) return;
     self->asking_ = false;
-    switch (self->options_.serverKind) {
-        case ServerKind::Detect:
-            self->pipeWire_ =
-                info && info->server_name && std::strstr(info->server_name, "PipeWire");
-            break;
-        case ServerKind::PulseAudio:
-            self->pipeWire_ = false;
-            break;
-        case ServerKind::PipeWire:
-            self->pipeWire_ = true;
-            break;
-    }
+    self->pipeWire_ = self->options_.assumePipeWire ||
+                      (info && info->server_name && std::strstr(info->server_name, "PipeWire"));
     if (!self->stream_ && !self->newStream()) {
         self->closeStream();
         self->streamFailed_ = true;

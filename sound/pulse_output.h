@@ -35,10 +35,6 @@ namespace orvane {
 // server is back.
 class PulseOutput final : public AudioOutput {
   public:
-    // Which server plays: PipeWire's PulseAudio service holds the buffer
-    // differently (see attrFor). Detected from the server's name unless set.
-    enum class ServerKind { Detect, PulseAudio, PipeWire };
-
     struct Options {
         double latencySeconds = 0.020;
         double maxLatencySeconds = 0.120;
@@ -52,7 +48,9 @@ class PulseOutput final : public AudioOutput {
         double connectTimeoutSeconds = 3.0;
         // How often to try a server that went away.
         double reconnectSeconds = 0.5;
-        ServerKind serverKind = ServerKind::Detect;
+        // Treat the server as PipeWire's PulseAudio service, which holds the
+        // buffer differently (see attrFor), whatever its name says.
+        bool assumePipeWire = false;
     };
 
     // Fails when no server takes the stream.

@@ -150,7 +150,7 @@ TEST_F(PulseOutputTest, ThroughPipeWiresServiceHalfTheBufferStaysQueuedAndPlaysO
     Tone tone;
     tone.stalls = {1.0};
     auto o = options(0.300);
-    o.serverKind = PulseOutput::ServerKind::PipeWire;
+    o.assumePipeWire = true;
     auto started = PulseOutput::Start(tone.render(), kRate, o);
     ASSERT_TRUE(started.ok()) << started.message();
     const auto& output = *started;

@@ -114,23 +114,27 @@ int PulseServer::streamCount() const {
     return lines;
 }
 
+namespace {
+
+// The first stream's latency of one kind ("Buffer" or "Sink") in seconds, as
+// `pactl list sink-inputs` prints it; -1 when there is none.
+double latencyIn(const std::string& list, const std::string& kind) {
+    std::smatch found;
+    if (!std::regex_search(list, found, std::regex(kind + " Latency: ([0-9]+) usec"))) return -1;
+    return std::stod(found[1]) / 1e6;
+}
+
+}  // namespace
+
 double PulseServer::streamLatencySeconds() const {
     const std::string list = pactl("list sink-inputs");
-    std::smatch buffer, sink;
-    static const std::regex bufferLine("Buffer Latency: ([0-9]+) usec");
-    static const std::regex sinkLine("Sink Latency: ([0-9]+) usec");
-    if (!std::regex_search(list, buffer, bufferLine) || !std::regex_search(list, sink, sinkLine)) {
-        return -1;
-    }
-    return (std::stod(buffer[1]) + std::stod(sink[1])) / 1e6;
+    const double buffer = latencyIn(list, "Buffer");
+    const double sink = latencyIn(list, "Sink");
+    return buffer < 0 || sink < 0 ? -1 : buffer + sink;
 }
 
 double PulseServer::streamQueuedSeconds() const {
-    const std::string list = pactl("list sink-inputs");
-    std::smatch buffer;
-    static const std::regex bufferLine("Buffer Latency: ([0-9]+) usec");
-    if (!std::regex_search(list, buffer, bufferLine)) return -1;
-    return std::stod(buffer[1]) / 1e6;
+    return latencyIn(pactl("list sink-inputs"), "Buffer");
 }
 
 }  // namespace orvane::test
