@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "song/song_events.h"
+#include "song/struck_notes.h"
 
 namespace orvane {
 namespace {
@@ -95,19 +96,28 @@ std::int64_t eventTick(double seconds) {
 
 std::string SongToSmf(const EventTable& events, std::string_view title) {
     std::map<int, TrackWriter> tracks;  // by channel
-    for (const int i : EventsInTimeOrder(events)) {
-        const int channel = events.EventChannel[static_cast<size_t>(i)];
+    const auto at = [&tracks](int channel, std::int64_t tick) -> TrackWriter& {
         auto [it, added] = tracks.try_emplace(channel);
         TrackWriter& track = it->second;
         if (added) {
             track.at(0);
             track.meta(0x03, "Channel " + std::to_string(channel));
         }
+        track.at(tick);
+        return track;
+    };
+    StruckNotes struck;
+    for (const int i : EventsInTimeOrder(events)) {
         const std::int64_t tick = eventTick(events.soundingTime(i));
         for (const ShortMessage& m : events.messages(i)) {
-            track.at(tick);
-            track.message(m);
+            // A take begins with the note offs of notes struck before it.
+            if (struck.track(m)) at(m.channel(), tick).message(m);
         }
+    }
+    // The song ends with its last line, where the Player's playback ends too.
+    if (events.EventCount > 0) {
+        const std::int64_t end = eventTick(events.soundingTime(events.EventCount - 1));
+        for (const ShortMessage& off : struck.endAll()) at(off.channel(), end).message(off);
     }
     std::string file = "MThd";
     putBigEndian(file, 6, 4);

@@ -3,7 +3,11 @@
 with mido, a reader that shares nothing with ours. Each song's ON and OFF lines
 must come back as the messages the Player sends for them (a program change
 and a note on; a note on with velocity 0), on their channel's own track, at
-their time within one tick (960 ticks a second).
+their time within one tick (960 ticks a second). A file ends every note it
+starts: an OFF that ends no strike of its note is left out, and every strike
+still sounding is ended at the time of the song's last line, by note. Read
+back as it is, every track ends each note on with a note off of its own and
+has no note off before a note on.
 
 usage: midi_readback.py ORVANE_SONG OUTPUT_FOLDER SONG.ovs...
 Exits 77 (skipped) when mido is not installed."""
@@ -50,9 +54,38 @@ def expected_tracks(song):
                 messages = [("note_on", int(fields[3]), 0)]
             events.append((seconds, channel, messages))
     tracks = {}
+    strikes = {}  # (channel, note): note ons not yet ended
     for seconds, channel, messages in events:
-        tracks.setdefault(channel, []).extend((seconds, m) for m in messages)
+        for m in messages:
+            if m[0] == "note_on":
+                key = (channel, m[1])
+                if m[2] > 0:
+                    strikes[key] = strikes.get(key, 0) + 1
+                elif strikes.get(key, 0) > 0:
+                    strikes[key] -= 1
+                else:
+                    continue
+            tracks.setdefault(channel, []).append((seconds, m))
+    for (channel, note), count in sorted(strikes.items()):
+        tracks[channel].extend([(latest, ("note_on", note, 0))] * count)
     return tracks
+
+
+def balance(messages):
+    """How many note ons a track's messages start, and what is wrong with
+    their note offs: offs of notes not sounding, notes left sounding."""
+    sounding, started, stray = {}, 0, 0
+    for _, m in messages:
+        if m[0] != "note_on":
+            continue
+        if m[2] > 0:
+            sounding[m[1]] = sounding.get(m[1], 0) + 1
+            started += 1
+        elif sounding.get(m[1], 0) > 0:
+            sounding[m[1]] -= 1
+        else:
+            stray += 1
+    return started, stray, sum(sounding.values())
 
 
 def read_track(track):
@@ -91,8 +124,14 @@ def check(tool, song, out):
     expected = expected_tracks(song)
     if len(midi.tracks) != len(expected) + 1:
         problems.append(f"{len(midi.tracks)} tracks for {len(expected)} channels")
+    notes = 0
     for track, channel in zip(midi.tracks[1:], sorted(expected)):
         name, got, channels = read_track(track)
+        started, stray, left = balance(got)
+        notes += started
+        if stray or left:
+            problems.append(f"channel {channel}: {stray} note offs of notes not sounding, "
+                            f"{left} notes left sounding")
         want = expected[channel]
         if name != f"Channel {channel}" or channels != {channel}:
             problems.append(f"track {name!r} for channel {channel} uses channels {channels}")
@@ -104,6 +143,9 @@ def check(tool, song, out):
             if abs(tick - seconds * TICKS_PER_SECOND) > 1:
                 problems.append(f"channel {channel}: {message} at tick {tick}, "
                                 f"its time is {seconds} s")
+    if not problems:
+        print(f"{os.path.basename(song)}: {notes} notes on {len(midi.tracks) - 1} tracks, "
+              "each ended, no note off without its note")
     return problems
 
 

@@ -71,6 +71,8 @@ exactly as the Player sends them: an ON line is a program change and a
 note on, an OFF line a note on with velocity 0 (MIDI's note off). Events
 keep the order of the file: one whose time lies before the event above it
 stands at that event's time, and times before the start count as 0.
+The file ends every note it starts: an OFF line of a note not sounding is
+left out, and notes still sounding at the last event are ended at its time.
 OUT.mid is written in full under a temporary name, then renamed.
 )";
 
