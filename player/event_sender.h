@@ -2,7 +2,7 @@
 
 #include "midi/midi_control.h"
 #include "song/event_table.h"
-#include "song/sounding_notes.h"
+#include "song/struck_notes.h"
 
 namespace orvane {
 
@@ -16,14 +16,16 @@ class EventSender {
     // Clock reading.
     void PlayEvent(const EventTable& events, int index, double due);
 
-    // A note off, due now, for every note the song turned on and has not ended.
+    // A note off, due now, for every note on the song sent and has not ended:
+    // a note struck twice and ended once gets one more, since a port may have
+    // given each strike a voice of its own.
     void EndSoundingNotes();
     // Forgets the sounding notes (a new playback starts on a fresh port).
     void Reset();
 
   private:
     const MidiPort& port_;
-    SoundingNotes sounding_;
+    StruckNotes sounding_;
 };
 
 }  // namespace orvane

@@ -1,4 +1,5 @@
-#include <set>
+#include <algorithm>
+#include <map>
 
 #include "tests/player/player_fixture.h"
 
@@ -108,12 +109,19 @@ TEST_F(Playback, StopLetsEventsDueBeforeTheNextRefreshThrough) {
     EXPECT_FALSE(control.MidiIsOpen());
 }
 
-// However the playback ends, every note the song turned on has been ended
-// when the port closes: a system port would hold on to it.
+// However the playback ends, every note on the song sent has its note off
+// when the port closes: a system port would hold on to it, and may give a
+// note struck twice a voice for each strike.
 TEST(PlaybackEnding, LeavesNoNoteSounding) {
     std::string cut = "0000.00\tON\t1\t81\t60\t127\r\n";
     for (int i = 1; i < EventTable::kCapacity; ++i) cut += "0000.00\tOFF\t2\t30\r\n";
     cut += "0000.10\tOFF\t1\t60\r\n";  // beyond the table: left out
+    // As a take holds it when a chord voice strikes the note that the next
+    // voice's note off then ends; a drum struck again without a note off.
+    const std::string twice =
+        "0000.00\tON\t8\t94\t64\t80\r\n0000.10\tON\t8\t94\t64\t80\r\n"
+        "0000.10\tOFF\t8\t64\r\n0000.20\tON\t9\t1\t42\t100\r\n"
+        "0000.30\tON\t9\t1\t42\t100\r\n0000.70\tOFF\t7\t60\r\n";
     enum class Act { None, Stop, Close };
     const struct {
         const char* name;
@@ -124,6 +132,8 @@ TEST(PlaybackEnding, LeavesNoNoteSounding) {
         {"stop", ReadFile(GoldenSongPath()), Act::Stop},
         {"window closed", ReadFile(GoldenSongPath()), Act::Close},
         {"cut at the line cap", cut, Act::None},
+        {"notes struck twice", twice, Act::None},
+        {"notes struck twice, stopped", twice, Act::Stop},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,14 +144,17 @@ TEST(PlaybackEnding, LeavesNoNoteSounding) {
             if (c.act == Act::Close) rig.player.CloseRequest();
         });
         rig.player.PlayClicked();
-        std::set<std::pair<int, int>> sounding;
+        // Strikes not yet ended, by channel and note.
+        std::map<std::pair<int, int>, int> sounding;
         for (const auto& sent : rig.system.sent()) {
             const auto m = UnpackShortMessage(sent.word);
             if (m->kind() != kNoteOn) continue;
-            if (m->data2 > 0) sounding.insert({m->channel(), m->data1});
-            if (m->data2 == 0) sounding.erase({m->channel(), m->data1});
+            int& strikes = sounding[{m->channel(), m->data1}];
+            strikes = m->data2 > 0 ? strikes + 1 : std::max(strikes - 1, 0);
         }
-        EXPECT_TRUE(sounding.empty()) << sounding.size() << " notes left sounding";
+        for (const auto& [note, strikes] : sounding) {
+            EXPECT_EQ(strikes, 0) << "channel " << note.first << " note " << note.second;
+        }
         EXPECT_EQ(rig.system.openOutputs(), 0);
     }
 }
