@@ -42,10 +42,9 @@ void nameTheFoldersOfTwins(std::vector<InstalledSoundFont>& list) {
 
 }  // namespace
 
-const std::vector<std::string>& SystemSoundFontFolders() {
-    static const std::vector<std::string> folders = {"/usr/share/sounds/sf2",
-                                                     "/usr/share/soundfonts"};
-    return folders;
+std::vector<std::string> SystemSoundFontFolders(const std::string& root) {
+    return {root + "/usr/share/sounds/sf2", root + "/usr/share/sounds/sf3",
+            root + "/usr/share/soundfonts"};
 }
 
 std::vector<InstalledSoundFont> ListSoundFonts(const std::vector<std::string>& folders) {

@@ -11,8 +11,9 @@ struct InstalledSoundFont {
     std::string path;  // the file itself, links followed
 };
 
-// The folders where Debian's packages install SoundFonts.
-const std::vector<std::string>& SystemSoundFontFolders();
+// The folders where Debian's packages install SoundFonts, under `root` (the
+// system's own when empty): ".sf3" files have a folder of their own there.
+std::vector<std::string> SystemSoundFontFolders(const std::string& root = "");
 
 // The SoundFonts (".sf2" and ".sf3", in any case) in `folders`, by name: the
 // file's name without its suffix, followed by its folder where two names are

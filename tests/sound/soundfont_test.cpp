@@ -68,6 +68,29 @@ TEST_F(SoundFontFolders, ListsEachSoundFontFileOnceByNameWithTheFolderOfTwins) {
     EXPECT_EQ(SoundFontName("/elsewhere/Mine.sf3"), "Mine");
 }
 
+// Debian's folders as its packages fill them: fluid-soundfont-gm and
+// timgm6mb-soundfont in sf2, musescore-general-soundfont-small in sf3, with
+// the links update-alternatives makes (fluid-soundfont-gm's default-GM.sf3
+// leads to its .sf2).
+TEST_F(SoundFontFolders, ListsEveryFolderDebianInstallsSoundFontsIn) {
+    const std::string fluid = make("usr/share/sounds/sf2/FluidR3_GM.sf2");
+    const std::string tim = make("usr/share/sounds/sf2/TimGM6mb.sf2");
+    const std::string lite = make("usr/share/sounds/sf3/MuseScore_General_Lite.sf3");
+    const std::string own = make("usr/share/soundfonts/Own.sf2");
+    fs::create_directories(at("etc/alternatives"));
+    for (const auto& [link, file] : {std::pair{"sf2/default-GM.sf2", fluid},
+                                     {"sf3/default-GM.sf3", fluid},
+                                     {"sf3/MuseScore_General.sf3", lite}}) {
+        const std::string alternative =
+            at("etc/alternatives/" + fs::path(link).filename().string());
+        fs::create_symlink(file, alternative);
+        fs::create_symlink(alternative, at(std::string("usr/share/sounds/") + link));
+    }
+    const std::vector<InstalledSoundFont> expected = {
+        {"FluidR3_GM", fluid}, {"MuseScore_General_Lite", lite}, {"Own", own}, {"TimGM6mb", tim}};
+    EXPECT_EQ(ListSoundFonts(SystemSoundFontFolders(root.path().toStdString())), expected);
+}
+
 struct Refusal {
     const char* what;
     std::optional<std::string> bytes;  // the file's; none: no file at all
