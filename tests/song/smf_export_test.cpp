@@ -1,4 +1,6 @@
 // The notes of a song's Standard MIDI File, read back track by track.
+#include "song/smf_export.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "song/event_table.h"
-#include "song/smf_export.h"
 
 namespace orvane {
 namespace {
@@ -110,10 +111,7 @@ TEST(SmfExport, EndsEveryNoteItStartsAndNoOther) {
         std::map<std::string, std::string> tracks;
     } cases[] = {
         {"a take begins with the note offs of notes struck before it",
-         {off(0.0f, 8, 60),
-          off(0.0f, 9, 42),
-          on(0.1f, 8, 94, 64, 80),
-          off(0.2f, 8, 64),
+         {off(0.0f, 8, 60), off(0.0f, 9, 42), on(0.1f, 8, 94, 64, 80), off(0.2f, 8, 64),
           off(0.2f, 8, 64)},
          {{"Channel 8", "96 pc 94 | 96 on 64 80 | 192 off 64"}}},
         {"notes left on end at the last line's time, by channel then note",
@@ -124,32 +122,21 @@ TEST(SmfExport, EndsEveryNoteItStartsAndNoOther) {
          {{"Channel 2", "480 pc 5 | 480 on 50 70 | 960 off 50"},
           {"Channel 3", "0 pc 1 | 0 on 62 90 | 0 pc 1 | 0 on 60 90 | 960 off 60 | 960 off 62"}}},
         {"a note struck twice and ended once is ended once more; one struck last ends with it",
-         {on(0.0f, 9, 1, 42, 100),
-          on(0.25f, 9, 1, 42, 100),
-          off(0.5f, 9, 42),
+         {on(0.0f, 9, 1, 42, 100), on(0.25f, 9, 1, 42, 100), off(0.5f, 9, 42),
           on(0.75f, 1, 81, 60, 127)},
          {{"Channel 1", "720 pc 81 | 720 on 60 127 | 720 off 60"},
-          {"Channel 9", "0 pc 1 | 0 on 42 100 | 240 pc 1 | 240 on 42 100 | 480 off 42 | 720 off 42"}}},
+          {"Channel 9",
+           "0 pc 1 | 0 on 42 100 | 240 pc 1 | 240 on 42 100 | 480 off 42 | 720 off 42"}}},
         {"a voice strikes the note that the next voice then ends",
-         {on(0.0f, 8, 94, 60, 80),
-          on(0.0f, 8, 94, 64, 80),
-          off(1.0f, 8, 60),
-          on(1.0f, 8, 94, 64, 80),
-          off(1.0f, 8, 64),
-          on(1.0f, 8, 94, 67, 80),
-          off(2.0f, 8, 64),
+         {on(0.0f, 8, 94, 60, 80), on(0.0f, 8, 94, 64, 80), off(1.0f, 8, 60),
+          on(1.0f, 8, 94, 64, 80), off(1.0f, 8, 64), on(1.0f, 8, 94, 67, 80), off(2.0f, 8, 64),
           off(2.0f, 8, 67)},
          {{"Channel 8",
            "0 pc 94 | 0 on 60 80 | 0 pc 94 | 0 on 64 80 | 960 off 60 | 960 pc 94 | 960 on 64 80 | "
            "960 off 64 | 960 pc 94 | 960 on 67 80 | 1920 off 64 | 1920 off 67"}}},
         {"the same chord change with the group's note offs first",
-         {on(0.0f, 8, 94, 60, 80),
-          on(0.0f, 8, 94, 64, 80),
-          off(1.0f, 8, 60),
-          off(1.0f, 8, 64),
-          on(1.0f, 8, 94, 64, 80),
-          on(1.0f, 8, 94, 67, 80),
-          off(2.0f, 8, 64)},
+         {on(0.0f, 8, 94, 60, 80), on(0.0f, 8, 94, 64, 80), off(1.0f, 8, 60), off(1.0f, 8, 64),
+          on(1.0f, 8, 94, 64, 80), on(1.0f, 8, 94, 67, 80), off(2.0f, 8, 64)},
          {{"Channel 8",
            "0 pc 94 | 0 on 60 80 | 0 pc 94 | 0 on 64 80 | 960 off 60 | 960 off 64 | 960 pc 94 | "
            "960 on 64 80 | 960 pc 94 | 960 on 67 80 | 1920 off 64 | 1920 off 67"}}},
