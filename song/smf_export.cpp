@@ -110,7 +110,8 @@ std::string SongToSmf(const EventTable& events, std::string_view title) {
     for (const int i : EventsInTimeOrder(events)) {
         const std::int64_t tick = eventTick(events.soundingTime(i));
         for (const ShortMessage& m : events.messages(i)) {
-            // A take begins with the note offs of notes struck before it.
+            // A note off that ends no strike is left out: a take begins with
+            // the note offs of notes struck before it.
             if (struck.track(m)) at(m.channel(), tick).message(m);
         }
     }
