@@ -76,8 +76,11 @@ class frmMain::HandlerScope {
 void OfferUnsavedTakesAtStart(const SettingsStore& settings) {
     QtDialogs dialogs(nullptr);
     const SongExporter exportSong = ExportWithProgress(settings, nullptr);
-    OfferUnsavedTakes(TakeRecoveryFolder(), dialogs,
-                      [&](const Take& take) { return SaveTakeAs(take, dialogs, exportSong); });
+    // A take not saved stays in its file, to be offered again.
+    const std::string kept = Tr("Composer", kTakeKeptNote);
+    OfferUnsavedTakes(TakeRecoveryFolder(), dialogs, [&](const Take& take) {
+        return SaveTakeAs(take, dialogs, exportSong, kept) == SaveOutcome::Written;
+    });
 }
 
 frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
