@@ -352,6 +352,18 @@ Do you want to download it now?</translation>
         <source>%1 の %2 行目: %3</source>
         <translation>%1, line %2: %3</translation>
     </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>ファイルが大きすぎます（%1 バイトまで）</source>
+        <translation>The file is too large (%1 bytes at most)</translation>
+    </message>
+    <message>
+        <source>名前が長すぎます（%1 文字まで）</source>
+        <translation>The name is too long (%1 characters at most)</translation>
+    </message>
 </context>
 <context>
     <name>frmConfig</name>
