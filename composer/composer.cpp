@@ -260,9 +260,27 @@ void Composer::StopPerformance() {
 // ---- The take --------------------------------------------------------------
 
 void Composer::SaveTake() {
-    if (recovery) recovery->flush(take);
-    SaveTakeAs(take, services_.dialogs, exporter());
-    if (recovery) recovery->discard();
+    if (!recovery) {
+        SaveTakeAs(take, services_.dialogs, exporter());
+        return;
+    }
+    recovery->flush(take);
+    recovery->waitIdle();
+    const std::string unkept = recovery->failure();
+    if (!unkept.empty()) {
+        LogFailure("cannot keep the take in " + TakeRecoveryFolder() + ": " + unkept);
+        services_.dialogs.messageBox(Tr("Composer", kTakeUnkeptMessage) + "\r\n" + unkept,
+                                     MessageButtons::Ok, MessageIcon::Critical, {});
+    }
+    const SaveOutcome saved =
+        SaveTakeAs(take, services_.dialogs, exporter(),
+                   Tr("Composer", unkept.empty() ? kTakeKeptNote : kTakeNotKeptNote));
+    // A cancel after a failed save is no choice to drop the take.
+    if (saved == SaveOutcome::CancelledAfterFailure) {
+        recovery->keepFile();
+    } else {
+        recovery->discard();
+    }
 }
 
 // The window's export, or else one at once on this thread.

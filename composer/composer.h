@@ -61,6 +61,8 @@ enum ComposerButton {
 // kButtonsTop and kButtonsBottom), or none.
 int ButtonAt(float x, float y);
 
+inline constexpr const char* kTakeUnkeptMessage = QT_TRANSLATE_NOOP(
+    "Composer", "録音をディスクに控えられませんでした。この録音はまだどこにも保存されていません。");
 inline constexpr const char* kStylesRefusedMessage = QT_TRANSLATE_NOOP(
     "Composer", "次の自作スタイルは読み込めませんでした。ほかのスタイルはそのまま使えます。");
 
@@ -132,7 +134,9 @@ class Composer {
     void CloseRequest();
 
     // SaveTakeAs on the take. Its recovery file is complete while the dialog
-    // shows and goes once the take is saved or dropped.
+    // shows and goes once the take is saved or dropped (the dialog cancelled
+    // at once); after a failed save and a cancel it stays, to be offered at
+    // the next start. A take that could not be kept on disk is said first.
     void SaveTake();
 
     // Called whenever the screen is to be drawn anew.

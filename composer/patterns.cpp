@@ -127,14 +127,27 @@ void Patterns::PlayGroupBStep(int step, int patternIndex) {
 }
 
 // Every voice of the group gets the step's velocity before any of them sounds.
+// The group's voices share a channel, where a note off ends its pitch whoever
+// struck it: so every voice of the group ends its old note before any of them
+// strikes, or one voice's old note (E in C) would end the same pitch that
+// another voice has just struck for the new chord (E in Em).
 void Patterns::playChordGroup(const LineTable<3>& lines, int firstVoice, NoteForChar noteFor,
                               int step, int patternIndex) {
     const auto p = static_cast<size_t>(patternIndex);
+    std::array<int, 3> notes{};
     for (size_t i = 0; i < lines.size(); ++i) {
         const int voice = firstVoice + static_cast<int>(i);
-        voices_.Voices[static_cast<size_t>(voice)].Velocity = StepVelocity(step);
+        Voice& v = voices_.Voices[static_cast<size_t>(voice)];
+        v.Velocity = StepVelocity(step);
         const char c = StepChar(lines[i][p], step);
-        chordAction(voice, c, noteFor(c, harmony_.ChordTones));
+        notes[i] = noteFor(c, harmony_.ChordTones);  // none for 'x'
+        if (c == 'x' || (notes[i] != kNoNote && v.Sounding)) voices_.VoiceNoteOff(voice);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (notes[i] == kNoNote) continue;
+        const int voice = firstVoice + static_cast<int>(i);
+        voices_.SetVoiceNote(voice, notes[i]);
+        voices_.VoiceNoteOn(voice);
     }
 }
 

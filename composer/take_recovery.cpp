@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -75,6 +76,7 @@ class TakeRecovery::Writer {
     void begin() { post({Job::Begin, {}}); }
     void write(std::string text) { post({Job::Write, std::move(text)}); }
     void remove() { post({Job::Remove, {}}); }
+    void release() { post({Job::Release, {}}); }
 
     void waitIdle() {
         std::unique_lock lock(mutex_);
@@ -86,9 +88,14 @@ class TakeRecovery::Writer {
         return path_;
     }
 
+    std::string failure() const {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
   private:
     struct Job {
-        enum Kind { Begin, Write, Remove } kind;
+        enum Kind { Begin, Write, Remove, Release } kind;
         std::string text;
     };
 
@@ -121,18 +128,32 @@ class TakeRecovery::Writer {
         switch (job.kind) {
             case Job::Begin: {
                 removeFile();
+                broken_ = false;
+                setFailure({});
                 LockedFile made =
                     CreateLockedFile(folder_, kPrefix + std::to_string(::getpid()) + "-", kSuffix);
+                if (!made.fd.valid()) setFailure(std::strerror(errno));
                 file_ = std::move(made.fd);
                 setPath(std::move(made.path));
                 break;
             }
             case Job::Write:
                 // Synced at once: a power cut then loses no more than a crash.
-                if (file_.valid() && WriteAll(file_.get(), job.text)) ::fdatasync(file_.get());
+                // After a failed write nothing more is written, so that the
+                // file holds the take's start without a gap.
+                if (!file_.valid() || broken_) break;
+                if (!WriteAll(file_.get(), job.text) || ::fdatasync(file_.get()) != 0) {
+                    broken_ = true;
+                    setFailure(std::strerror(errno));
+                }
                 break;
             case Job::Remove:
                 removeFile();
+                break;
+            case Job::Release:
+                // Closed, which lets go of its lock, and left for the next start.
+                file_.close();
+                setPath({});
                 break;
         }
     }
@@ -151,12 +172,20 @@ class TakeRecovery::Writer {
         path_ = std::move(path);
     }
 
+    // Keeps the first failure of a take; empty clears it.
+    void setFailure(std::string why) {
+        std::lock_guard lock(mutex_);
+        if (why.empty() || failure_.empty()) failure_ = std::move(why);
+    }
+
     const std::string folder_;
     FileDescriptor file_;
+    bool broken_ = false;
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Job> jobs_;
     std::string path_;
+    std::string failure_;
     bool busy_ = false;
     bool stopping_ = false;
     std::thread thread_;
@@ -209,6 +238,17 @@ void TakeRecovery::discard() {
     active_ = false;
     unsent_.clear();
     writer_->remove();
+}
+
+void TakeRecovery::keepFile() {
+    if (!active_) return;
+    active_ = false;
+    unsent_.clear();
+    writer_->release();
+}
+
+std::string TakeRecovery::failure() const {
+    return writer_ ? writer_->failure() : std::string();
 }
 
 void TakeRecovery::waitIdle() {

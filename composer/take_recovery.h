@@ -28,8 +28,8 @@ std::string TakeRecoveryFolder();
 // The performance loop hands the take's new lines over every kWriteInterval;
 // a thread of its own writes them and syncs them to the disk, so the loop
 // never waits for the disk. Every file operation runs on that thread, in the
-// order asked. Without a usable folder nothing is kept, silently: the take
-// still lives in memory.
+// order asked. Without a usable folder, or on a full disk, the take is not
+// kept (or only in part): it still lives in memory, and failure() says why.
 class TakeRecovery {
   public:
     static constexpr double kWriteInterval = 0.5;
@@ -51,11 +51,18 @@ class TakeRecovery {
     void flush(const Take& take);
     // The take was saved or dropped: its file goes.
     void discard();
+    // The take was neither saved nor dropped: its file stays, unlocked, to be
+    // offered at the next start, and a new take gets a file of its own.
+    void keepFile();
 
     // Waits until everything asked so far is done.
     void waitIdle();
     // The take's file, once made (after waitIdle); empty without one.
     std::string path() const;
+    // Why the take being recorded is not wholly on disk (the file could not
+    // be made, written or synced), as known after waitIdle; empty while it
+    // is. Cleared when a take begins.
+    std::string failure() const;
 
   private:
     class Writer;

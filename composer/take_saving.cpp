@@ -14,15 +14,22 @@ std::vector<FileFilter> TakeFileTypes() {
 
 namespace {
 
+// `message` and, a paragraph below, `note` when there is one.
+std::string WithNote(const std::string& message, const std::string& note) {
+    return note.empty() ? message : message + "\r\n\r\n" + note;
+}
+
 // Writes the take to `path`; false (after saying why) when it was not.
 bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
-               const SongExporter& exportSong) {
+               const SongExporter& exportSong, const std::string& afterFailure) {
     if (SongFormatOf(path) == SongFormat::SongFile) {
         const Status written = WriteSongFile(path, take.lines());
         if (written) return true;
         LogFailure("cannot save " + path + ": " + written.message());
-        dialogs.messageBox(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + written.message(),
-                           MessageButtons::Ok, MessageIcon::Critical, {});
+        dialogs.messageBox(
+            WithNote(Tr("Composer", kSaveFailedMessage) + path + "\r\n" + written.message(),
+                     afterFailure),
+            MessageButtons::Ok, MessageIcon::Critical, {});
         return false;
     }
     // The take as the song a saved .ovs file would hold, read back as
@@ -35,19 +42,22 @@ bool WriteTake(const Take& take, const std::string& path, Dialogs& dialogs,
     if (result.outcome != ExportOutcome::Stopped) {
         const std::string message = ExportFailureMessage(result, path);
         LogFailure(message);
-        dialogs.messageBox(message, MessageButtons::Ok, MessageIcon::Critical, {});
+        dialogs.messageBox(WithNote(message, afterFailure), MessageButtons::Ok,
+                           MessageIcon::Critical, {});
     }
     return false;
 }
 
 }  // namespace
 
-bool SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong) {
-    for (;;) {
+SaveOutcome SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong,
+                       const std::string& afterFailure) {
+    for (bool failed = false;; failed = true) {
         const std::string path =
             dialogs.saveFile(TakeFileTypes(), "", Tr("Composer", kSaveTitle), kSongSuffix);
-        if (path.empty()) return false;
-        if (WriteTake(take, path, dialogs, exportSong)) return true;
+        if (path.empty())
+            return failed ? SaveOutcome::CancelledAfterFailure : SaveOutcome::Cancelled;
+        if (WriteTake(take, path, dialogs, exportSong, afterFailure)) return SaveOutcome::Written;
     }
 }
 

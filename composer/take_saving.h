@@ -28,10 +28,26 @@ std::vector<FileFilter> TakeFileTypes();
 using SongExporter = std::function<ExportResult(const EventTable& song, const std::string& path,
                                                 std::string_view title)>;
 
+// What a cancel after a failed write leaves of the take, said under the
+// failure: its recovery file, offered at the next start, or nothing.
+inline constexpr const char* kTakeKeptNote = QT_TRANSLATE_NOOP(
+    "Composer",
+    "録音は消えていません。キャンセルしても、次に Orvane を起動したときに保存できます。");
+inline constexpr const char* kTakeNotKeptNote = QT_TRANSLATE_NOOP(
+    "Composer", "この録音はディスクに控えられていません。キャンセルすると失われます。");
+
+enum class SaveOutcome {
+    Written,
+    Cancelled,             // the dialog was cancelled before any write was tried
+    CancelledAfterFailure  // cancelled after a write failed or was stopped
+};
+
 // Asks for a file name and writes the take as a song file, a Standard MIDI
 // File or WAV audio, as the name's suffix says (a bare name gets ".ovs");
 // offers the dialog again after a failed or stopped write, so that only a
-// cancel drops the take. True when the take was written.
-bool SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong);
+// cancel drops the take. `afterFailure` (kTakeKeptNote or kTakeNotKeptNote,
+// or nothing) is added to the message of a failed write.
+SaveOutcome SaveTakeAs(const Take& take, Dialogs& dialogs, const SongExporter& exportSong,
+                       const std::string& afterFailure = {});
 
 }  // namespace orvane

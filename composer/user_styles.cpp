@@ -1,10 +1,16 @@
 #include "composer/user_styles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QString>
+#include <QStringDecoder>
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
@@ -30,22 +36,64 @@ StyleFault faultAt(const fs::path& file, int line, const QString& reason) {
     return {file.string(), line, reason.toStdString()};
 }
 
-// The lines of `file` without their line ends (CR LF or LF) and without a
-// byte order mark, which some editors put at the start.
-Fault readLines(const fs::path& file, std::vector<std::string>& lines) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return faultAt(file, 0, TrQ("UserStyles", "ファイルがありません"));
-    std::ifstream in(file, std::ios::binary);
-    if (!fs::is_regular_file(file, ec) || !in) {
-        return faultAt(file, 0, TrQ("UserStyles", "ファイルを読めません"));
+Fault unreadable(const fs::path& file) {
+    return faultAt(file, 0, TrQ("UserStyles", "ファイルを読めません"));
+}
+
+Fault notRegular(const fs::path& file) {
+    return faultAt(file, 0, TrQ("UserStyles", "通常のファイルではありません"));
+}
+
+// Reads up to a byte more than kLongestStyleFile from `fd`, the open `file`.
+Fault readOpenFile(int fd, const fs::path& file, std::string& text) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return unreadable(file);
+    if (!S_ISREG(st.st_mode)) return notRegular(file);
+    std::array<char, 16 * 1024> buffer{};
+    while (text.size() <= kLongestStyleFile) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return unreadable(file);
+        if (n == 0) break;
+        text.append(buffer.data(), static_cast<size_t>(n));
     }
-    for (std::string line; std::getline(in, line);) {
+    return std::nullopt;
+}
+
+// The text of `file`, or why it could not be read. As the song reader does,
+// anything but a regular file is refused before it is opened (opening a
+// named pipe waits for a writer, opening a device may act on it), and again
+// once open, in case the name changed in between; O_NONBLOCK keeps that open
+// of a named pipe from waiting all the same.
+Fault readText(const fs::path& file, std::string& text) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) return faultAt(file, 0, TrQ("UserStyles", "ファイルがありません"));
+        return unreadable(file);
+    }
+    if (!S_ISREG(st.st_mode)) return notRegular(file);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return unreadable(file);
+    Fault fault = readOpenFile(fd, file, text);
+    ::close(fd);
+    return fault;
+}
+
+// The lines of `text` without their line ends (CR LF or LF) and without a
+// byte order mark, which some editors put at the start.
+Fault splitLines(const fs::path& file, std::string_view text, std::vector<std::string>& lines) {
+    if (text.size() > kLongestStyleFile) {
+        return faultAt(file, 0,
+                       TrQ("UserStyles", "ファイルが大きすぎます（%1 バイトまで）")
+                           .arg(static_cast<qulonglong>(kLongestStyleFile)));
+    }
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        std::string line(text.substr(0, end));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
-    }
-    if (in.bad()) return faultAt(file, 0, TrQ("UserStyles", "ファイルを読めません"));
-    if (!lines.empty() && lines[0].starts_with(kByteOrderMark)) {
-        lines[0].erase(0, kByteOrderMark.size());
+        text.remove_prefix(std::min(end + 1, text.size()));
     }
     return std::nullopt;
 }
@@ -69,10 +117,13 @@ QString spaced(std::string_view alphabet) {
 
 // A line must be a whole cycle in its alphabet; a shorter one would fall
 // silent at its end, a longer one be cut. Counted in characters, not bytes,
-// so that a stray full-width character is named where it stands.
+// so that a stray full-width character is named where it stands. A byte
+// order mark is a character like any other here: Qt's decoding would drop it
+// at the start of a line, and PlayStep would then read it as three steps.
 Fault checkLine(const fs::path& file, int number, const std::string& line,
                 std::string_view alphabet) {
-    const QString text = QString::fromStdString(line);
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.unicode() < 128 && alphabet.find(static_cast<char>(c.unicode())) != alphabet.npos) {
@@ -91,13 +142,14 @@ Fault checkLine(const fs::path& file, int number, const std::string& line,
     return std::nullopt;
 }
 
-// Reads the first N lines of a pattern file, each checked against its
+// Takes the first N lines of a pattern file, each checked against its
 // alphabet. What follows them is free text, as in the built-in files.
 template <size_t N>
-Fault readPatternFile(const fs::path& file, const std::array<std::string_view, N>& alphabets,
-                      std::array<std::string, N>& out) {
+Fault takePatternLines(const fs::path& file, std::string_view text,
+                       const std::array<std::string_view, N>& alphabets,
+                       std::array<std::string, N>& out) {
     std::vector<std::string> lines;
-    if (Fault fault = readLines(file, lines)) return fault;
+    if (Fault fault = splitLines(file, text, lines)) return fault;
     for (size_t i = 0; i < N; ++i) {
         const int number = static_cast<int>(i) + 1;
         if (i >= lines.size()) {
@@ -112,26 +164,26 @@ Fault readPatternFile(const fs::path& file, const std::array<std::string_view, N
     return std::nullopt;
 }
 
-Fault readName(const fs::path& file, std::string& name) {
+Fault takeName(const fs::path& file, std::string_view text, std::string& name) {
     std::vector<std::string> lines;
-    if (Fault fault = readLines(file, lines)) return fault;
-    if (!lines.empty()) name = trimmed(lines[0]);
+    if (Fault fault = splitLines(file, text, lines)) return fault;
+    name = lines.empty() ? std::string() : trimmed(lines[0]);
     if (name.empty()) return faultAt(file, 1, TrQ("UserStyles", "名前がありません"));
+    if (QString::fromStdString(name).size() > kLongestStyleName) {
+        return faultAt(file, 1,
+                       TrQ("UserStyles", "名前が長すぎます（%1 文字まで）").arg(kLongestStyleName));
+    }
     return std::nullopt;
 }
 
 Fault readStyle(const fs::path& folder, StyleLines& style) {
-    if (Fault fault = readName(folder / "name.txt", style.name)) return fault;
-    std::array<std::string, 6> drum;
-    const std::array<std::string_view, 6> drumChars{kDrumChars, kDrumChars,   kDrumChars,
-                                                    kDrumChars, kAccentChars, kAccentChars};
-    if (Fault fault = readPatternFile(folder / "d.txt", drumChars, drum)) return fault;
-    std::copy_n(drum.begin(), 4, style.drums.begin());
-    std::copy_n(drum.begin() + 4, 2, style.accents.begin());
-    const std::array<std::string_view, 3> groupAChars{kGroupAChars, kGroupAChars, kGroupAChars};
-    if (Fault fault = readPatternFile(folder / "a.txt", groupAChars, style.groupA)) return fault;
-    const std::array<std::string_view, 3> groupBChars{kGroupBChars, kGroupBChars, kGroupBChars};
-    return readPatternFile(folder / "b.txt", groupBChars, style.groupB);
+    for (const auto& [kind, name] : kStyleFiles) {
+        const fs::path file = folder / name;
+        std::string text;
+        if (Fault fault = readText(file, text)) return fault;
+        if (Fault fault = TakeStyleText(kind, file.string(), text, style)) return fault;
+    }
+    return std::nullopt;
 }
 
 // The style folders inside `folder`, in the order of their names.
@@ -153,6 +205,30 @@ std::vector<fs::path> styleFolders(const fs::path& folder, UserStyles& found) {
 }
 
 }  // namespace
+
+std::optional<StyleFault> TakeStyleText(StyleFile kind, const std::string& file,
+                                        std::string_view text, StyleLines& style) {
+    switch (kind) {
+        case StyleFile::Name:
+            return takeName(file, text, style.name);
+        case StyleFile::Drums: {
+            std::array<std::string, 6> drum;
+            const std::array<std::string_view, 6> drumChars{kDrumChars, kDrumChars,   kDrumChars,
+                                                            kDrumChars, kAccentChars, kAccentChars};
+            if (Fault fault = takePatternLines(file, text, drumChars, drum)) return fault;
+            std::copy_n(drum.begin(), 4, style.drums.begin());
+            std::copy_n(drum.begin() + 4, 2, style.accents.begin());
+            return std::nullopt;
+        }
+        case StyleFile::GroupA:
+            return takePatternLines<3>(file, text, {kGroupAChars, kGroupAChars, kGroupAChars},
+                                       style.groupA);
+        case StyleFile::GroupB:
+            return takePatternLines<3>(file, text, {kGroupBChars, kGroupBChars, kGroupBChars},
+                                       style.groupB);
+    }
+    return std::nullopt;
+}
 
 std::string UserStylesFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");

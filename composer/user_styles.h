@@ -1,6 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "composer/patterns.h"
@@ -27,6 +32,27 @@ struct StyleFault {
 // The fault as a person reads it: the file, the line and the reason.
 std::string DescribeFault(const StyleFault& fault);
 
+// A style file holds a few short lines and notes: a file larger than this is
+// no style's, and only this much of it is read. The name is shown in the
+// side panel, which holds some 20 characters at the smallest size.
+inline constexpr std::size_t kLongestStyleFile = 64 * 1024;
+inline constexpr int kLongestStyleName = 40;
+
+// The files of a style, in the order they are read and checked.
+enum class StyleFile { Name, Drums, GroupA, GroupB };
+inline constexpr std::array<std::pair<StyleFile, const char*>, 4> kStyleFiles{{
+    {StyleFile::Name, "name.txt"},
+    {StyleFile::Drums, "d.txt"},
+    {StyleFile::GroupA, "a.txt"},
+    {StyleFile::GroupB, "b.txt"},
+}};
+
+// Checks `text`, the content of the style file `file` of the given kind, and
+// takes its lines into `style`; or says why the style is refused. Faults name
+// `file`.
+std::optional<StyleFault> TakeStyleText(StyleFile kind, const std::string& file,
+                                        std::string_view text, StyleLines& style);
+
 struct UserStyles {
     std::vector<StyleLines> styles;   // in the order of their folders' names
     std::vector<StyleFault> refused;  // the first fault of each refused style
@@ -34,7 +60,9 @@ struct UserStyles {
 
 // Every style in `folder`: its sub-folders in the order of their names,
 // hidden ones and plain files left out. A faulty style is refused and the
-// others still load. A missing folder, or an empty path, holds none.
+// others still load. A missing folder, or an empty path, holds none. A style
+// file that is not a regular file (a named pipe, a device) is refused without
+// being opened.
 UserStyles ReadUserStyles(const std::string& folder);
 
 }  // namespace orvane

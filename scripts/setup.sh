@@ -6,7 +6,7 @@
 #                             warnings as errors
 #   scripts/setup.sh tsan     the tests of the threads with ThreadSanitizer in
 #                             build-tsan/ (scripts/run_tsan.sh runs them)
-#   scripts/setup.sh fuzz     the song reader's fuzz target in build-fuzz/
+#   scripts/setup.sh fuzz     the readers' fuzz targets in build-fuzz/
 #   scripts/setup.sh bench    release build of the benchmarks in build-rel/
 #   scripts/setup.sh package  only the tools and build dependencies of the
 #                             Debian package (debian/control); see package.sh

@@ -77,6 +77,18 @@ loaded, ready to play.</translation>
         <source>次の自作スタイルは読み込めませんでした。ほかのスタイルはそのまま使えます。</source>
         <translation>These styles of your own could not be loaded. The other styles play as before.</translation>
     </message>
+    <message>
+        <source>録音をディスクに控えられませんでした。この録音はまだどこにも保存されていません。</source>
+        <translation>The take could not be kept on disk. It is not saved anywhere yet.</translation>
+    </message>
+    <message>
+        <source>録音は消えていません。キャンセルしても、次に Orvane を起動したときに保存できます。</source>
+        <translation>The take is not lost. If you cancel, you can save it the next time Orvane starts.</translation>
+    </message>
+    <message>
+        <source>この録音はディスクに控えられていません。キャンセルすると失われます。</source>
+        <translation>This take is not kept on disk. If you cancel, it is lost.</translation>
+    </message>
 </context>
 <context>
     <name>DefaultMidiSystem</name>
@@ -339,6 +351,18 @@ Do you want to download it now?</translation>
     <message>
         <source>%1 の %2 行目: %3</source>
         <translation>%1, line %2: %3</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>ファイルが大きすぎます（%1 バイトまで）</source>
+        <translation>The file is too large (%1 bytes at most)</translation>
+    </message>
+    <message>
+        <source>名前が長すぎます（%1 文字まで）</source>
+        <translation>The name is too long (%1 characters at most)</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "composer/screen/screen_steps.h"
 
+#include <QString>
 #include <cmath>
 #include <cstdlib>
 
@@ -154,13 +155,41 @@ void DrawChordLabel(Surface& s) {
     s.print("CHORD");
 }
 
+namespace {
+
+constexpr double kSmallestFit = 8;
+
+// Sets the largest size from `size` down to kSmallestFit at which `text`,
+// printed at `x`, ends on the window; true when it does.
+bool FitFontSize(Surface& s, const std::string& text, int x, double size) {
+    s.setFontSize(size);
+    while (s.textWidth(text) > kWindowWidth - x && size > kSmallestFit) s.setFontSize(--size);
+    return s.textWidth(text) <= kWindowWidth - x;
+}
+
+// `text` cut short, whole characters at a time, with an ellipsis that shows
+// it was cut, so that it ends on the window when printed at `x`.
+std::string Shortened(const Surface& s, const std::string& text, int x) {
+    const QString whole = QString::fromStdString(text);
+    const auto kept = [&](qsizetype n) {
+        return (whole.left(n).trimmed() + QString::fromUtf8("…")).toStdString();
+    };
+    // Drawn every frame: the longest start that fits is found by halving.
+    qsizetype fits = 0, wider = whole.size();
+    while (wider - fits > 1) {
+        const qsizetype n = (fits + wider) / 2;
+        (s.textWidth(kept(n)) <= kWindowWidth - x ? fits : wider) = n;
+    }
+    return kept(fits);
+}
+
+}  // namespace
+
 void DrawCurrentChordName(Surface& s, const std::string& name, double r) {
     constexpr int kX = 480;
     s.setCurrent(kX, 5);
-    double size = 22;
-    s.setFontSize(size);
     // A name with a sharp and a flat fifth (C♯m(♭5)) is wider than the panel.
-    while (s.textWidth(name) > kWindowWidth - kX && size > 8) s.setFontSize(--size);
+    FitFontSize(s, name, kX, 22);
     s.setForeColor(Rgb{RoundHalfEven(r * 255.0), 0, 0});
     s.print(name);
 }
@@ -186,11 +215,14 @@ void DrawPanelLabel(Surface& s, const PanelLine& line) {
     s.print(line.label);
 }
 
+// A style's name of the user's own may be wider than the panel: it is fitted
+// as the chord names are, and only a name too long at the smallest size is
+// cut short.
 void DrawPanelValue(Surface& s, const PanelLine& line, const std::string& value) {
     s.setCurrent(line.valueX, line.valueY);
-    s.setFontSize(line.size);
+    const bool fits = FitFontSize(s, value, line.valueX, line.size);
     s.setForeColor(kBlack);
-    s.print(value);
+    s.print(fits ? value : Shortened(s, value, line.valueX));
 }
 
 void DrawLamps(Surface& s, const Pictures& pictures, LampFlags flags) {

@@ -102,6 +102,8 @@ inline constexpr std::array<PanelLine, 3> kPanelLines{{
     {"COUNT", 160, 490, 155, 14},
 }};
 void DrawPanelLabel(Surface& s, const PanelLine& line);
+// The value at the line's size or, for one that would run off the window, the
+// largest size that fits; one too wide even at size 8 is cut short with "…".
 void DrawPanelValue(Surface& s, const PanelLine& line, const std::string& value);
 
 struct LampFlags {

@@ -76,8 +76,11 @@ class frmMain::HandlerScope {
 void OfferUnsavedTakesAtStart(const SettingsStore& settings) {
     QtDialogs dialogs(nullptr);
     const SongExporter exportSong = ExportWithProgress(settings, nullptr);
-    OfferUnsavedTakes(TakeRecoveryFolder(), dialogs,
-                      [&](const Take& take) { return SaveTakeAs(take, dialogs, exportSong); });
+    // A take not saved stays in its file, to be offered again.
+    const std::string kept = Tr("Composer", kTakeKeptNote);
+    OfferUnsavedTakes(TakeRecoveryFolder(), dialogs, [&](const Take& take) {
+        return SaveTakeAs(take, dialogs, exportSong, kept) == SaveOutcome::Written;
+    });
 }
 
 frmMain::frmMain(AppServices& app) : dialogs_(this), app_(app) {
@@ -174,11 +177,16 @@ void frmMain::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void frmMain::drawScreen() {
-    screen_.DrawComposerScreen(ScreenInputOf(*composer_, app_.midi.MidiIsOpen()), window_);
-    drawn_ = true;
+    composeFrame();
+    frameFresh_ = true;
     // Shown at once, as a whole: the loop does not come back to the event loop
     // before the next frame.
     repaint();
+}
+
+void frmMain::composeFrame() {
+    screen_.DrawComposerScreen(ScreenInputOf(*composer_, app_.midi.MidiIsOpen()), window_);
+    drawn_ = true;
 }
 
 void frmMain::showHelp() {
@@ -194,8 +202,12 @@ void frmMain::showOption() {
     composer_->SetKey(choice.Key);
 }
 
+// A window shown or exposed shows the frame that the next pointer move would
+// draw; a running performance draws its own frames, and a frame just drawn
+// is shown as it is.
 void frmMain::paintEvent(QPaintEvent*) {
-    if (!drawn_) return;  // the white background until the first frame
+    if (!drawn_ || (!frameFresh_ && !composer_->Playing)) composeFrame();
+    frameFresh_ = false;
     QPainter painter(this);
     painter.drawImage(0, 0, window_.image());
 }

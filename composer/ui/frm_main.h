@@ -57,6 +57,7 @@ class frmMain final : public QWidget {
 
     void holdOwnPorts();
     void drawScreen();
+    void composeFrame();
     void showHelp();
     void showOption();
 
@@ -69,6 +70,8 @@ class frmMain final : public QWidget {
     ComposerScreen screen_;
     Surface window_{kWindowWidth, kWindowHeight};
     bool drawn_ = false;
+    // The frame was drawn for the paint that follows it at once.
+    bool frameFresh_ = false;
     bool loaded_ = false;
     int runningHandlers_ = 0;
     bool deleteWhenIdle_ = false;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <cstdlib>
 
@@ -70,6 +71,34 @@ TEST_F(WindowTest, RepeatedReleasesAreIgnoredAndRepeatedPressesHandledInFull) {
     w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+// The screen is there as soon as the window shows, before any pointer move or
+// key, and an exposed window shows the frame a pointer move would draw.
+TEST_F(WindowTest, ShowsTheWholeScreenAsSoonAsItShowsAndWheneverItIsExposed) {
+    QPointer<frmMain> w = openWindow();
+    QEventLoop settle;
+    QTimer::singleShot(50, &settle, &QEventLoop::quit);
+    settle.exec();
+    auto colours = [](const QImage& image) {
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4) seen.insert(image.pixel(x, y));
+        }
+        return seen.size();
+    };
+    EXPECT_GT(colours(w->frame()), 10) << "the window was shown but not drawn";
+    const QImage shown = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, w->frame().convertToFormat(QImage::Format_RGB32));
+
+    // Changed without a draw: the next exposure shows it, as a pointer move would.
+    const QRect tempo(480, 55, 120, 30);
+    w->composer().Tempo = 300;
+    const QImage exposed = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(exposed.copy(tempo), shown.copy(tempo));
+    EXPECT_EQ(exposed, w->frame().convertToFormat(QImage::Format_RGB32));
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Closing the window while one of its handlers runs a performance loop or a

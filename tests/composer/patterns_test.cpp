@@ -134,6 +134,46 @@ TEST_F(PatternsTest, ANewChordNoteEndsTheSoundingOneFirst) {
     EXPECT_EQ(sentOn(8), (std::vector<std::int32_t>{on(8, 64, 0), pc(8, 94), on(8, 60, 95)}));
 }
 
+// C to Em: C E G becomes E G B, so a voice's new note is the next voice's old
+// one. Each group ends all its old notes before it strikes, so no note struck
+// is ended in the same step, and the take holds the same order.
+TEST_F(PatternsTest, AChordChangeEndsTheGroupsOldNotesBeforeItStrikes) {
+    struct Case {
+        bool groupA;
+        int channel;
+        int program;
+    } cases[] = {{true, 8, 94}, {false, 7, 114}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groupA ? "group A" : "group B");
+        auto& lines = c.groupA ? patterns().GroupALines : patterns().GroupBLines;
+        lines[0][0] = "0-------0";
+        lines[1][0] = "1-------1";
+        lines[2][0] = "2-------2";
+        composer.take.Recording = true;
+        play(0, 0);  // C: 60 64 67
+        system.clearSent();
+        composer.take.Empty();
+        play(8, 2);  // Em: 64 67 71
+        const int ch = c.channel;
+        EXPECT_EQ(sentOn(ch),
+                  (std::vector<std::int32_t>{on(ch, 60, 0), on(ch, 64, 0), on(ch, 67, 0),
+                                             pc(ch, c.program), on(ch, 64, 110), pc(ch, c.program),
+                                             on(ch, 67, 110), pc(ch, c.program), on(ch, 71, 110)}));
+        const std::string off = "0000.00\tOFF\t" + std::to_string(ch) + "\t";
+        const std::string on =
+            "0000.00\tON\t" + std::to_string(ch) + "\t" + std::to_string(c.program) + "\t";
+        std::vector<std::string> recorded;  // the group's lines, without the bass's
+        for (const std::string& line : composer.take.lines()) {
+            if (line.starts_with(off) || line.starts_with(on)) recorded.push_back(line);
+        }
+        EXPECT_EQ(recorded,
+                  (std::vector<std::string>{off + "60", off + "64", off + "67", on + "64\t110",
+                                            on + "67\t110", on + "71\t110"}));
+        for (auto& line : lines) line[0].clear();
+        composer.take.Recording = false;
+    }
+}
+
 TEST_F(PatternsTest, AnXEndsTheNoteEvenOfASilentVoiceAndIsRecorded) {
     patterns().GroupBLines[2][0] = "x";
     composer.take.Recording = true;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <deque>
 #include <filesystem>
 
 #include "composer/composer.h"
@@ -243,11 +244,12 @@ TEST(UnsavedTakes, AreOfferedAndSavedInTheTakesDialogOrDiscarded) {
         }
         std::vector<std::string> exported;
         OfferUnsavedTakes(state.path().toStdString(), dialogs, [&](const Take& take) {
-            return SaveTakeAs(
-                take, dialogs, [&](const EventTable&, const std::string& path, std::string_view) {
-                    exported.push_back(path);
-                    return ExportResult{ExportOutcome::Unwritable, "No space left on device"};
-                });
+            return SaveTakeAs(take, dialogs,
+                              [&](const EventTable&, const std::string& path, std::string_view) {
+                                  exported.push_back(path);
+                                  return ExportResult{ExportOutcome::Unwritable,
+                                                      "No space left on device"};
+                              }) == SaveOutcome::Written;
         });
 
         std::vector<std::string> asked;
@@ -291,7 +293,7 @@ TEST(UnsavedTakes, AnExportReadsTheTakeWithTheSeparatorItWasRecordedWith) {
                           [&](const EventTable& song, const std::string&, std::string_view) {
                               times = song.EventTime;
                               return ExportResult{ExportOutcome::Written, {}};
-                          });
+                          }) == SaveOutcome::Written;
     });
     EXPECT_EQ(times, (std::vector<float>{0.25f, 1.5f}));
 }
@@ -375,6 +377,92 @@ TEST_F(RecoveredPerformance, ADroppedTakeLeavesNoFileAndANewTakeStartsAFileOfIts
     EXPECT_EQ(rig.dialogs.asked.size(), 1u);
     recovery.waitIdle();
     EXPECT_EQ(filesIn(state), QStringList{}) << "dropped: the file goes";
+}
+
+// The take's file stays until the take is saved or the person drops it by
+// cancelling the dialog at once. A cancel after a failed save (a full disk, a
+// folder that cannot be written) keeps it, to be offered at the next start,
+// and the failure's message says so; a take recorded after it gets a file of
+// its own.
+TEST_F(RecoveredPerformance, ACancelAfterAFailedSaveKeepsTheTakesFile) {
+    QDir(out.path()).mkdir("blocked.ovs");  // no song file can take its place
+    struct Case {
+        const char* what;
+        std::deque<std::string> answers;  // "": cancel
+        bool kept;
+    } cases[] = {
+        {"saved", {"take.ovs"}, false},
+        {"cancelled at once", {""}, false},
+        {"a failed save, then saved", {"blocked.ovs", "take.ovs"}, false},
+        {"a failed save, then cancelled", {"blocked.ovs", ""}, true},
+    };
+    Composer& composer = rig.composer;
+    double start = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir caseState;
+        TakeRecovery caseRecovery{caseState.path().toStdString()};
+        composer.recovery = &caseRecovery;
+        rig.dialogs.asked.clear();
+        rig.dialogs.fileAnswers.clear();
+        for (const std::string& a : c.answers) {
+            rig.dialogs.fileAnswers.push_back(a.empty() ? a
+                                                        : out.filePath(a.c_str()).toStdString());
+        }
+        start += 10;
+        rig.at(start + 1.0, [&] { composer.KeyDown(kKeyF3); });
+        composer.StartRecordMode();
+        const std::vector<std::string> take = composer.take.lines();
+        caseRecovery.waitIdle();
+
+        const auto messages = rig.dialogs.messages();
+        if (c.answers.front() == "blocked.ovs") {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].ends_with("\r\n\r\n" + std::string(kTakeKeptNote)))
+                << messages[0];
+        }
+        ASSERT_EQ(filesIn(caseState).size(), c.kept ? 1u : 0u);
+        if (!c.kept) continue;
+        EXPECT_EQ(FindUnsavedTakes(caseState.path().toStdString()).at(0).take().lines(), take)
+            << "offered at the next start";
+        const QString kept = filesIn(caseState).at(0);
+        rig.at(start + 3.0, [&] { composer.KeyDown(kKeyF3); });
+        rig.dialogs.fileAnswers = {""};
+        composer.StartRecordMode();  // a new take, dropped
+        caseRecovery.waitIdle();
+        EXPECT_EQ(filesIn(caseState), QStringList{kept});
+        EXPECT_EQ(FindUnsavedTakes(caseState.path().toStdString()).at(0).take().lines(), take);
+    }
+    composer.recovery = &recovery;
+}
+
+// A take that cannot be kept on disk is said before the save dialog shows,
+// with the reason, and written to standard error once; the message of a
+// failed save then says that a cancel loses the take.
+TEST_F(RecoveredPerformance, ATakeThatCannotBeKeptOnDiskIsSaid) {
+    QTemporaryDir dir;
+    TakeRecovery unusable{(UnwritableFolder(dir) + "/orvane").toStdString()};
+    Composer& composer = rig.composer;
+    composer.recovery = &unusable;
+    QDir(out.path()).mkdir("blocked.ovs");
+    rig.dialogs.fileAnswers = {out.filePath("blocked.ovs").toStdString(), ""};
+    rig.at(1.0, [&] { composer.KeyDown(kKeyF3); });
+    testing::internal::CaptureStderr();
+    composer.StartRecordMode();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    std::vector<std::string> asked;
+    for (const auto& a : rig.dialogs.asked) asked.push_back(a.kind);
+    EXPECT_EQ(asked, (std::vector<std::string>{"message", "save", "message", "save"}));
+    const auto messages = rig.dialogs.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].starts_with(kTakeUnkeptMessage)) << messages[0];
+    EXPECT_GT(messages[0].size(), std::string(kTakeUnkeptMessage).size() + 2) << "and why";
+    EXPECT_TRUE(messages[1].ends_with(kTakeNotKeptNote)) << messages[1];
+    const std::string logged = "cannot keep the take";
+    ASSERT_NE(log.find(logged), std::string::npos) << log;
+    EXPECT_EQ(log.find(logged, log.find(logged) + 1), std::string::npos) << "once: " << log;
+    composer.recovery = &recovery;
 }
 
 TEST_F(RecoveredPerformance, AFreePerformanceKeepsNothing) {

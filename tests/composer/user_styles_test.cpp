@@ -1,9 +1,15 @@
 #include "composer/user_styles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 
 #include "tests/composer/composer_rig.h"
@@ -88,6 +94,8 @@ TEST(UserStyles, AFaultyFileIsRefusedWithItsLineAndTheOtherStylesStay) {
         {"a line one step long", "a.txt", Lines({std::string(33, '-'), rest, rest}), 1, "33"},
         {"drums without their accent lines", "d.txt", Lines({rest, rest, rest, rest}), 5, ""},
         {"an empty line among the pattern lines", "b.txt", Lines({rest, "", rest}), 2, "0"},
+        {"a byte order mark at the start of a later line", "a.txt",
+         Lines({rest, "\xEF\xBB\xBF" + rest, rest}), 2, QString(QChar(0xFEFF))},
         {"a blank name", "name.txt", " \t\n", 1, ""},
         {"an empty name file", "name.txt", "", 1, ""},
         {"a missing file", "a.txt", std::nullopt, 0, ""},
@@ -113,6 +121,62 @@ TEST(UserStyles, AFaultyFileIsRefusedWithItsLineAndTheOtherStylesStay) {
         }
         ASSERT_EQ(found.styles.size(), 2u);
         EXPECT_EQ(found.styles[1].name, "Also good");
+    }
+}
+
+// A named pipe or a device among a style's files is refused without being
+// opened (opening a pipe waits for a writer for ever), and a file is bounded:
+// a style's files hold a few short lines, and its name must fit the panel.
+TEST(UserStyles, RefuseSpecialFilesUnopenedAndFilesBeyondTheirBounds) {
+    const std::string rest = Cycle("");
+    const std::string tooLarge =
+        Lines({Cycle("0"), rest, rest}) + std::string(kLongestStyleFile, '#');
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(const std::string& path)> make;
+        int line;
+        QString inReason;
+    } cases[] = {
+        {"a named pipe", "d.txt",
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, 0,
+         "通常のファイルではありません"},
+        {"a link to a device", "a.txt",
+         [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, 0,
+         "通常のファイルではありません"},
+        {"a folder", "b.txt", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+         0, "通常のファイルではありません"},
+        {"a file larger than a style's", "a.txt",
+         [&](const std::string& p) { test::WriteFile(p, tooLarge); }, 0,
+         QString::number(kLongestStyleFile)},
+        {"a name longer than the panel can show", "name.txt",
+         [](const std::string& p) { test::WriteFile(p, std::string(kLongestStyleName + 1, 'n')); },
+         1, QString::number(kLongestStyleName)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::StylesFolder styles;
+        styles.add("a-good", "Good");
+        styles.add("b-faulty", "Faulty", {{c.file, std::nullopt}});
+        const std::string path = styles.file("b-faulty", c.file);
+        c.make(path);
+
+        auto reading =
+            std::async(std::launch::async, [&] { return ReadUserStyles(styles.path()); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader waits on " << path;
+            // A writer that comes and goes lets the reader see the pipe's end.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        const UserStyles found = reading.get();
+        ASSERT_EQ(found.refused.size(), 1u);
+        EXPECT_EQ(found.refused[0].file, path);
+        EXPECT_EQ(found.refused[0].line, c.line);
+        EXPECT_TRUE(QString::fromStdString(found.refused[0].reason).contains(c.inReason))
+            << found.refused[0].reason;
+        ASSERT_EQ(found.styles.size(), 1u);
+        EXPECT_EQ(found.styles[0].name, "Good");
     }
 }
 

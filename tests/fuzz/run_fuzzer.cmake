@@ -1,12 +1,12 @@
-# Runs the song reader's fuzz target for SECONDS on a corpus in WORK, seeded
-# with the songs of the SEEDS folders: libFuzzer writes its new inputs and any
+# Runs a fuzz target for SECONDS on a corpus in WORK, seeded with the files
+# that the globs of SEEDS name: libFuzzer writes its new inputs and any
 # crashing input there, never into the source tree.
-#   cmake -DFUZZER=... -DSECONDS=20 -DDICTIONARY=... -DSEEDS="a;b" -DWORK=... -P run_fuzzer.cmake
+#   cmake -DFUZZER=... -DSECONDS=20 -DDICTIONARY=... -DSEEDS="a/*.ovs;b/*.ovs" -DWORK=... -P run_fuzzer.cmake
 set(corpus ${WORK}/corpus)
 file(MAKE_DIRECTORY ${corpus} ${WORK}/artifacts)
-foreach(folder ${SEEDS})
-    file(GLOB songs ${folder}/*.ovs)
-    file(COPY ${songs} DESTINATION ${corpus})
+foreach(glob ${SEEDS})
+    file(GLOB seeds ${glob})
+    file(COPY ${seeds} DESTINATION ${corpus})
 endforeach()
 execute_process(
     COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=10 -print_final_stats=1
