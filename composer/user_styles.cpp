@@ -67,11 +67,12 @@ QString spaced(std::string_view alphabet) {
     return text;
 }
 
-// A line must be a whole cycle in its alphabet; a shorter one would fall
-// silent at its end, a longer one be cut. Counted in characters, not bytes,
-// so that a stray full-width character is named where it stands.
+// A line must be a whole cycle in its alphabet (`steps` long: a bar, or two
+// in a section that may take two); a shorter one would fall silent at its
+// end, a longer one be cut. Counted in characters, not bytes, so that a
+// stray full-width character is named where it stands.
 Fault checkLine(const fs::path& file, int number, const std::string& line,
-                std::string_view alphabet) {
+                std::string_view alphabet, qsizetype steps = kStepsPerCycle, int maxBars = 1) {
     const QString text = QString::fromStdString(line);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -82,7 +83,16 @@ Fault checkLine(const fs::path& file, int number, const std::string& line,
                        TrQ("UserStyles", "%1 文字目の「%2」は使えません（使える文字: %3）")
                            .arg(QString::number(i + 1), QString(c), spaced(alphabet)));
     }
-    if (text.size() != kStepsPerCycle) {
+    if (text.size() != steps && maxBars > 1) {
+        return faultAt(file, number,
+                       TrQ("UserStyles",
+                           "%1 文字あります。この行は %2 文字（1 小節）か %3 文字（2 小節）で、"
+                           "どの行も 1 行目と同じ長さです")
+                           .arg(text.size())
+                           .arg(kStepsPerCycle)
+                           .arg(2 * kStepsPerCycle));
+    }
+    if (text.size() != steps) {
         return faultAt(file, number,
                        TrQ("UserStyles", "%1 文字あります。パターンの行は %2 文字です")
                            .arg(text.size())
@@ -91,11 +101,20 @@ Fault checkLine(const fs::path& file, int number, const std::string& line,
     return std::nullopt;
 }
 
+// The steps of every line of a file whose first line is `first`: two bars
+// where the file may take two and the first line has them, else one.
+qsizetype fileSteps(const std::string& first, int maxBars) {
+    const qsizetype twoBars = 2 * kStepsPerCycle;
+    return maxBars > 1 && QString::fromStdString(first).size() == twoBars ? twoBars
+                                                                          : kStepsPerCycle;
+}
+
 // Reads the first N lines of a pattern file, each checked against its
-// alphabet. What follows them is free text, as in the built-in files.
+// alphabet, and all as long as the first: one bar, or up to `maxBars`. What
+// follows them is free text, as in the built-in files.
 template <size_t N>
 Fault readPatternFile(const fs::path& file, const std::array<std::string_view, N>& alphabets,
-                      std::array<std::string, N>& out) {
+                      std::array<std::string, N>& out, int maxBars = 1) {
     std::vector<std::string> lines;
     if (Fault fault = readLines(file, lines)) return fault;
     for (size_t i = 0; i < N; ++i) {
@@ -107,7 +126,10 @@ Fault readPatternFile(const fs::path& file, const std::array<std::string_view, N
                     .arg(N));
         }
         out[i] = trimmedEnd(lines[i]);
-        if (Fault fault = checkLine(file, number, out[i], alphabets[i])) return fault;
+        const qsizetype steps = fileSteps(out[0], maxBars);
+        if (Fault fault = checkLine(file, number, out[i], alphabets[i], steps, maxBars)) {
+            return fault;
+        }
     }
     return std::nullopt;
 }
@@ -117,6 +139,27 @@ Fault readName(const fs::path& file, std::string& name) {
     if (Fault fault = readLines(file, lines)) return fault;
     if (!lines.empty()) name = trimmed(lines[0]);
     if (name.empty()) return faultAt(file, 1, TrQ("UserStyles", "名前がありません"));
+    return std::nullopt;
+}
+
+// A section file, when there is one: the lines of d.txt, a.txt and b.txt
+// in one file, then the bass in group B's characters.
+Fault readSection(const fs::path& file, int maxBars, SectionLines& section) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return std::nullopt;
+    const std::array<std::string_view, kSectionLineCount> alphabets{
+        kDrumChars,   kDrumChars,   kDrumChars,   kDrumChars,   kAccentChars,
+        kAccentChars, kGroupAChars, kGroupAChars, kGroupAChars, kGroupBChars,
+        kGroupBChars, kGroupBChars, kGroupBChars};
+    std::array<std::string, kSectionLineCount> lines;
+    if (Fault fault = readPatternFile(file, alphabets, lines, maxBars)) return fault;
+    auto next = lines.begin();
+    for (auto& line : section.drums) line = *next++;
+    for (auto& line : section.accents) line = *next++;
+    for (auto& line : section.groupA) line = *next++;
+    for (auto& line : section.groupB) line = *next++;
+    section.bass = *next;
+    section.steps = static_cast<int>(fileSteps(lines[0], maxBars));
     return std::nullopt;
 }
 
@@ -131,7 +174,12 @@ Fault readStyle(const fs::path& folder, StyleLines& style) {
     const std::array<std::string_view, 3> groupAChars{kGroupAChars, kGroupAChars, kGroupAChars};
     if (Fault fault = readPatternFile(folder / "a.txt", groupAChars, style.groupA)) return fault;
     const std::array<std::string_view, 3> groupBChars{kGroupBChars, kGroupBChars, kGroupBChars};
-    return readPatternFile(folder / "b.txt", groupBChars, style.groupB);
+    if (Fault fault = readPatternFile(folder / "b.txt", groupBChars, style.groupB)) return fault;
+    for (size_t k = 0; k < kSectionCount; ++k) {
+        const fs::path file = folder / (std::string(kSectionFileNames[k]) + ".txt");
+        if (Fault fault = readSection(file, kSectionMaxBars[k], style.sections[k])) return fault;
+    }
+    return std::nullopt;
 }
 
 // The style folders inside `folder`, in the order of their names.
