@@ -10,8 +10,10 @@ namespace orvane {
 // Styles of the user's own: one folder each inside the styles folder, holding
 // name.txt (the name the screen shows, on its first line) and the three files
 // of a built-in pattern under the names d.txt, a.txt and b.txt, in the same
-// format. Unlike the built-in files they are checked line by line, so that a
-// slip in a hand-written file is named instead of played as silence.
+// format, and optionally the sections intro.txt, fill.txt and ending.txt
+// (kSectionFileNames). Unlike the built-in files they are checked line by
+// line, so that a slip in a hand-written file is named instead of played as
+// silence.
 
 // $XDG_DATA_HOME/orvane/styles, by default ~/.local/share/orvane/styles.
 std::string UserStylesFolder();
