@@ -170,15 +170,14 @@ TEST_F(Sections, F4PlaysTheFillInFromTheNextBeatToTheEndOfTheBar) {
         int step;       // of the bar, under way at the press
         int fillStart;  // the performance's step where the fill-in begins
     } cases[] = {
-        {0, kBar + 8},       {1, kBar + 8},       {7, kBar + 8},  {8, kBar + 16},
-        {15, kBar + 16},     {16, kBar + 24},     {23, kBar + 24}, {24, 2 * kBar},
-        {30, 2 * kBar},      {31, 2 * kBar},
+        {0, kBar + 8},   {1, kBar + 8},   {7, kBar + 8},  {8, kBar + 16}, {15, kBar + 16},
+        {16, kBar + 24}, {23, kBar + 24}, {24, 2 * kBar}, {30, 2 * kBar}, {31, 2 * kBar},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "F4 during step " << c.step);
         test::PatternFolder data;
         ComposerRig r{MarkerStyles(data)};
-        r.at(during(kBar + c.step) , [&] { r.composer.KeyDown(kKeyF4); });
+        r.at(during(kBar + c.step), [&] { r.composer.KeyDown(kKeyF4); });
         r.at(during(4 * kBar), [&] { r.composer.KeyDown(kKeyF3); });
         r.composer.KeyDown(kKeyF1);
         std::string expected = repeat('P', c.fillStart);
