@@ -5,7 +5,13 @@
 // moment the loop hands it over). Finds the drum onsets in each recording and
 // prints how far they stray from a steady grid of steps.
 //
-// Usage: bench_groove [seconds per run, default 10] [--keep FILE]
+// With --sections it plays a song instead, scheduled only: the intro armed,
+// a fill-in asked for in the fourth bar and the ending in the fifth, after
+// which the performance stops by itself; it prints the onsets' error in each
+// section and at each boundary, and checks every step's due time against
+// the grid.
+//
+// Usage: bench_groove [seconds per run, default 10] [--keep FILE] [--sections]
 //   --keep FILE  keeps the scheduled run's recording as FILE
 #include <sndfile.h>
 
@@ -17,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,11 +43,13 @@ namespace {
 using namespace orvane;
 
 constexpr int kDrumChannel = 9;
+constexpr int kHiHat = 42;
 
 struct Sent {
     std::int32_t word;
     double due;
     double at;
+    SectionCue cue;  // what the Composer played when it sent the message
 };
 
 // The built-in synthesizer of a DefaultMidiSystem, noting every message and
@@ -53,6 +63,7 @@ class TeeSystem final : public MidiSystem {
     Result<std::unique_ptr<MidiOutput>> open(int device) override;
 
     std::vector<Sent> sent;
+    std::function<SectionCue()> cue = [] { return SectionCue::None; };
 
   private:
     friend class TeeOutput;
@@ -66,7 +77,7 @@ class TeeOutput final : public MidiOutput {
     TeeOutput(TeeSystem& tee, std::unique_ptr<MidiOutput> inner)
         : tee_(tee), inner_(std::move(inner)) {}
     void send(std::int32_t word, double due) override {
-        tee_.sent.push_back({word, due, tee_.clock_.now()});
+        tee_.sent.push_back({word, due, tee_.clock_.now(), tee_.cue()});
         if (!tee_.live_) {
             inner_->send(word, due);
         } else if (const auto m = UnpackShortMessage(word)) {
@@ -88,12 +99,19 @@ Result<std::unique_ptr<MidiOutput>> TeeSystem::open(int device) {
 struct Run {
     std::vector<Sent> sent;
     int late = 0;  // scheduled moments that had already been rendered
+    long stepsPlayed = 0, stepsDropped = 0;
+    double stepLength = 0;
 };
+
+// The song of --sections, at tempo 120: the intro (two bars), F4 during the
+// fourth bar's first beat, F5 during the fifth bar; the ending's two bars
+// end it. The clock times are seconds after the start.
+constexpr double kFillAt = 6.3, kEndingAt = 8.2, kSongLimit = 30;
 
 // Each run has a MIDI system of its own: the "file" driver records until its
 // synthesizer goes, and only then is the file complete.
 Run perform(IniSettingsStore& settings, const Clock& clock, const std::string& wav, double seconds,
-            bool live) {
+            bool live, bool sections = false) {
     settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", wav);
     DefaultMidiSystem system(settings, clock);
     QtEventPump pump;
@@ -103,13 +121,22 @@ Run perform(IniSettingsStore& settings, const Clock& clock, const std::string& w
     Composer composer(
         ComposerServices{control, settings, dialogs, clock, pump, ORVANE_SOURCE_DATA, "."});
     composer.Load();
+    tee.cue = [&composer] { return composer.sectionCue(); };
     const int late0 = system.builtinSynth().schedule().lateCount();
     const double start = clock.now();
+    bool fill = false, ending = false;
     composer.onDraw = [&] {
-        if (clock.now() - start > seconds) composer.StopPerformance();
+        const double t = clock.now() - start;
+        if (!sections && t > seconds) composer.StopPerformance();
+        if (!sections) return;
+        if (t > kFillAt && !fill) fill = true, composer.RequestFill();
+        if (t > kEndingAt && !ending) ending = true, composer.RequestEnding();
+        if (t > kSongLimit) composer.StopPerformance();
     };
+    if (sections) composer.ToggleIntro();
     composer.StartFreeMode();  // returns once stopped, with the port closed
-    return {tee.sent, system.builtinSynth().schedule().lateCount() - late0};
+    return {tee.sent, system.builtinSynth().schedule().lateCount() - late0, composer.stepsPlayed(),
+            composer.stepsDropped(), 60.0 / composer.Tempo / 8};
 }
 
 // --- Reading the recording ---------------------------------------------------
@@ -195,6 +222,8 @@ struct Onset {
     double time;     // of its step, seconds from the first step
     double errorMs;  // against the grid before the fit
     bool inTime;     // the loop handed its step over within the latency
+    SectionCue cue = SectionCue::None;
+    bool hiHatOnly = false;  // no other drum struck with it
 };
 
 Spread spreadOf(const std::vector<Onset>& onsets, bool inTimeOnly) {
@@ -230,6 +259,7 @@ Spread spreadOf(const std::vector<Onset>& onsets, bool inTimeOnly) {
 }
 
 struct Figures {
+    std::vector<Onset> onsets;
     size_t drumSteps = 0;
     Spread all, inTime;
     double handoverMedianMs = 0, handoverMaxMs = 0;
@@ -241,6 +271,8 @@ Figures analyse(const Run& run, const Audio& audio) {
     // loop handed each step over.
     std::set<double> drumDues;
     std::map<double, double> lateness;
+    std::map<double, SectionCue> cues;
+    std::map<double, std::set<int>> drumNotes;
     double firstDue = 1e300;
     for (const auto& s : run.sent) {
         if (s.due == kDueNow) continue;
@@ -250,6 +282,8 @@ Figures analyse(const Run& run, const Audio& audio) {
         const auto m = UnpackShortMessage(s.word);
         if (m && m->kind() == kNoteOn && m->channel() == kDrumChannel && m->data2 > 0) {
             drumDues.insert(s.due);
+            cues.emplace(s.due, s.cue);
+            drumNotes[s.due].insert(m->data1);
         }
     }
     Figures f;
@@ -281,9 +315,11 @@ Figures analyse(const Run& run, const Audio& audio) {
         const double grid = origin + (due - firstDue) * rate;
         if (const auto onset = onsetNear(energy, grid, audio.rate)) {
             onsets.push_back({due - firstDue, (*onset - grid) / rate * 1000.0,
-                              lateness[due] <= SynthSchedule::kLatencySeconds});
+                              lateness[due] <= SynthSchedule::kLatencySeconds, cues[due],
+                              drumNotes[due] == std::set<int>{kHiHat}});
         }
     }
+    f.onsets = onsets;
     f.all = spreadOf(onsets, false);
     f.inTime = spreadOf(onsets, true);
     return f;
@@ -303,14 +339,108 @@ void print(const char* how, const Figures& f) {
         f.handoverMedianMs, f.handoverMaxMs, f.handedOverTooLate);
 }
 
+const char* cueName(SectionCue cue) {
+    switch (cue) {
+        case SectionCue::Intro:
+            return "intro";
+        case SectionCue::Fill:
+            return "fill-in";
+        case SectionCue::Ending:
+            return "ending";
+        default:
+            return "pattern";
+    }
+}
+
+// A section is told by the cue the Composer showed while it sent the step:
+// a pending one still plays the pattern.
+SectionCue playing(SectionCue cue) {
+    return cue == SectionCue::Intro || cue == SectionCue::Fill || cue == SectionCue::Ending
+               ? cue
+               : SectionCue::None;
+}
+
+// Every step's due time on the grid (the first plus whole step lengths), where
+// each section begins and ends on it, and the onsets' error by section:
+// over all its drum steps, and over those where the hi-hat sounds alone, so
+// that the drums' differing attacks do not count as timing.
+void printSections(const Run& run, const Figures& f) {
+    std::map<double, SectionCue> dues;  // the cue of each due's first message
+    for (const auto& s : run.sent) {
+        if (s.due != kDueNow) dues.emplace(s.due, playing(s.cue));
+    }
+    const double first = dues.begin()->first;
+    const auto gridStep = [&](double due) { return (due - first) / run.stepLength; };
+    int offGrid = 0;
+    for (const auto& [due, cue] : dues) {
+        const double k = gridStep(due);
+        if (std::abs(k - std::round(k)) > 1e-6) ++offGrid;
+    }
+    std::printf(
+        "steps played %ld after step 0, dropped %ld; message due times %zu, off the grid %d; "
+        "the last (every note ending) on grid step %.0f\n",
+        run.stepsPlayed, run.stepsDropped, dues.size(), offGrid, gridStep(dues.rbegin()->first));
+    SectionCue previous = dues.begin()->second;
+    std::printf("  sections begin on grid steps: %s 0", cueName(previous));
+    for (auto it = dues.begin(); it != std::prev(dues.end()); ++it) {
+        if (it->second != previous)
+            std::printf(", %s %.6f", cueName(it->second), gridStep(it->first));
+        previous = it->second;
+    }
+    std::printf(", end %.6f\n", gridStep(dues.rbegin()->first));
+    for (SectionCue cue :
+         {SectionCue::Intro, SectionCue::None, SectionCue::Fill, SectionCue::Ending}) {
+        std::vector<Onset> all, hat;
+        for (const auto& o : f.onsets) {
+            if (playing(o.cue) != cue) continue;
+            all.push_back(o);
+            if (o.hiHatOnly) hat.push_back(o);
+        }
+        const Spread a = spreadOf(all, false);
+        const Spread h = spreadOf(hat, false);
+        double mean = 0;
+        for (const auto& o : hat) mean += o.errorMs / double(hat.size());
+        std::printf(
+            "  %-8s drum onsets %3zu sd %.2f ms; hi-hat alone %3zu: sd %.2f ms, max %.2f, "
+            "mean %+.2f\n",
+            cueName(cue), a.count, a.sdMs, h.count, h.sdMs, h.maxMs, mean);
+    }
+}
+
+int playSong(IniSettingsStore& settings, const Clock& clock, const std::string& wav,
+             const std::string& keep) {
+    const Run run = perform(settings, clock, wav, 0, false, true);
+    const Audio audio = readWav(wav);
+    if (audio.mono.empty()) {
+        std::fprintf(stderr, "no recording\n");
+        return 1;
+    }
+    bench::PrintTimerFloor(clock);
+    std::printf(
+        "Composer, \"Standard\" as a song (intro, F4 at %.1f s, F5 at %.1f s), tempo 120, "
+        "file driver, latency %.0f ms\n",
+        kFillAt, kEndingAt, SynthSchedule::kLatencySeconds * 1000.0);
+    const Figures f = analyse(run, audio);
+    print("scheduled", f);
+    printSections(run, f);
+    if (!keep.empty()) {
+        QFile::remove(QString::fromStdString(keep));
+        QFile::copy(QString::fromStdString(wav), QString::fromStdString(keep));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     double seconds = 10.0;
     std::string keep;
+    bool sections = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--sections") == 0) {
+            sections = true;
+        } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             keep = argv[++i];
         } else {
             seconds = std::atof(argv[i]);
@@ -322,6 +452,7 @@ int main(int argc, char** argv) {
     SteadyClock clock;
 
     const std::string scheduledWav = (dir.path() + "/scheduled.wav").toStdString();
+    if (sections) return playSong(settings, clock, scheduledWav, keep);
     const std::string liveWav = (dir.path() + "/live.wav").toStdString();
     const Run scheduled = perform(settings, clock, scheduledWav, seconds, false);
     const Run live = perform(settings, clock, liveWav, seconds, true);

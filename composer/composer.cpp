@@ -10,6 +10,8 @@ namespace orvane {
 namespace {
 
 constexpr float kFrameLength = 0.01f;
+// The drums (0..3), the chord groups (4..9) and the bass (10).
+constexpr int kAccompanimentVoices = 11;
 // The longest a frame's drawing is expected to take.
 constexpr double kFrameWork = 0.001;
 
@@ -147,10 +149,17 @@ void Composer::beginPerformance(bool record) {
     if (record) take.Recording = true;
     harmony.SetChordTones(CurrentChord);
     midiClock_.Start(onRealtime, NextStepTime);
+    arrangement_.start(PatternIndex);
+    // An intro's first step is part of the song: the take keeps it.
+    const bool keepStep0 = record && arrangement_.cue() == SectionCue::Intro;
+    if (keepStep0) {
+        take.Empty();
+        take.ElapsedSeconds = 0;
+    }
     playStep(0, NextStepTime);
     Step = 0;
     // Emptied after step 0 has played: a take never holds step 0's notes.
-    if (record) take.Empty();
+    if (record && !keepStep0) take.Empty();
     StartTime = services_.clock.now();
     if (record || !take.Recording) TakeStartTime = StartTime;
     if (record && recovery) recovery->begin(StartTime);
@@ -214,7 +223,9 @@ void Composer::pollStep() {
     const long dropped = SkipBehind(NextStepTime, StepLength, now, kLateStepBound);
     if (dropped > 0) {
         stepsDropped_ += dropped;
+        const int from = Step;
         Step = static_cast<int>((Step + dropped) % kStepsPerCycle);
+        if (!dropSectionSteps(from, dropped)) return;
         // Each dropped step would have taken up the chord requested meanwhile.
         CurrentChord = pad.RequestedChord;
         harmony.SetChordTones(CurrentChord);
@@ -224,18 +235,50 @@ void Composer::pollStep() {
     NextStepTime += StepLength;
     Step = Step + 1 == kStepsPerCycle ? 0 : Step + 1;
     stampTime(now);
-    playStep(Step, due);
+    if (!playStep(Step, due)) return;
     ++stepsPlayed_;
     // A chord requested since the last step sounds from the next one on.
     CurrentChord = pad.RequestedChord;
     harmony.SetChordTones(CurrentChord);
 }
 
-void Composer::playStep(int step, double due) {
+bool Composer::playStep(int step, double due) {
+    const StepPlan plan = arrangement_.next(step, PatternIndex);
+    if (plan.kind == StepPlan::End) {
+        endSong(due);
+        return false;
+    }
     midiClock_.Step(onRealtime, due, StepLength);
     voices.setStepDue(due);
-    patterns.PlayStep(step, PatternIndex, CurrentChord);
+    if (plan.kind == StepPlan::InSection) {
+        patterns.PlaySectionStep(plan.section, plan.style, plan.position);
+    } else {
+        patterns.PlayStep(step, PatternIndex, CurrentChord);
+    }
     voices.setStepDue(kDueNow);
+    if (arrangement_.endsAfterThisStep()) midiClock_.StopAfterStep(onRealtime, due);
+    return true;
+}
+
+bool Composer::dropSectionSteps(int from, long count) {
+    for (long k = 1; k <= count; ++k) {
+        const auto step = static_cast<int>((from + k) % kStepsPerCycle);
+        if (arrangement_.next(step, PatternIndex).kind == StepPlan::End) {
+            endSong(services_.clock.now());
+            return false;
+        }
+    }
+    return true;
+}
+
+void Composer::endSong(double due) {
+    stampTime(services_.clock.now());
+    voices.setStepDue(due);
+    for (int v = 0; v < kAccompanimentVoices; ++v) {
+        if (voices.Voices[static_cast<size_t>(v)].Sounding) voices.VoiceNoteOff(v);
+    }
+    voices.setStepDue(kDueNow);
+    StopPerformance();
 }
 
 void Composer::UpdateTempo() {
@@ -247,6 +290,7 @@ void Composer::UpdateTempo() {
 // Every note that reached the port ends there before it closes, and the
 // clock's Stop follows the last of them.
 void Composer::StopPerformance() {
+    arrangement_.stop();
     voices.EndSoundingNotes();
     midiClock_.Stop(onRealtime, services_.clock.now());
     StopRequested = true;
@@ -299,6 +343,9 @@ void Composer::KeyDown(int code) {
     if (code == kKeyF1) StartFreeMode();
     if (code == kKeyF2) StartRecordMode();
     if (code == kKeyF3) StopPerformance();
+    if (code == kKeyF4) RequestFill();
+    if (code == kKeyF5) RequestEnding();
+    if (code == kKeyF6) ToggleIntro();
 }
 
 void Composer::KeyUp(int code) {
@@ -325,6 +372,26 @@ void Composer::ShowHelp() {
 
 void Composer::ShowOption() {
     if (onShowOption) onShowOption();
+}
+
+void Composer::ToggleIntro() {
+    if (Playing || Closed) return;
+    arrangement_.toggleIntro();
+    draw();
+}
+
+// The step under way is the one played last, or the next once its time has
+// come, even if the loop has not played it yet.
+void Composer::RequestFill() {
+    if (!Playing || !loopRunning_) return;
+    const bool nextIsDue = services_.clock.now() > NextStepTime;
+    const int step = nextIsDue ? (Step + 1) % kStepsPerCycle : Step;
+    arrangement_.requestFill(step, PatternIndex);
+}
+
+void Composer::RequestEnding() {
+    if (!Playing || !loopRunning_) return;
+    arrangement_.requestEnding();
 }
 
 void Composer::SetKey(int key) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "composer/arrangement.h"
 #include "composer/harmony.h"
 #include "composer/midi_clock.h"
 #include "composer/patterns.h"
@@ -43,6 +44,9 @@ inline constexpr int kKeyDown = 40;
 inline constexpr int kKeyF1 = 112;
 inline constexpr int kKeyF2 = 113;
 inline constexpr int kKeyF3 = 114;
+inline constexpr int kKeyF4 = 115;
+inline constexpr int kKeyF5 = 116;
+inline constexpr int kKeyF6 = 117;
 
 inline constexpr int kMinTempo = 40;
 inline constexpr int kMaxTempo = 320;
@@ -93,6 +97,16 @@ class Composer {
     void StopPerformance();
     void ShowHelp();
     void ShowOption();
+    // F6: while no performance runs, arms the style's intro for the next
+    // start, or disarms it.
+    void ToggleIntro();
+    // F4: during a performance, the fill-in from the next beat to the end of
+    // the bar, or over the whole next bar when less than a beat remains.
+    void RequestFill();
+    // F5: during a performance, the ending from the next bar line; after it
+    // the performance stops by itself, as StopPerformance stops it.
+    void RequestEnding();
+    SectionCue sectionCue() const { return arrangement_.cue(); }
     // Plays in the major key `key` (its tonic's semitones above C, 0..11;
     // anything else is C) from the next note on, names the ring's chords in
     // it and keeps it in the settings. Notes sounding end at their pitch.
@@ -205,7 +219,14 @@ class Composer {
     void runLoop();
     void pollStep();
     // Plays `step` with its messages due at `due`.
-    void playStep(int step, double due);
+    // false, playing nothing, when the performance ends at this step.
+    bool playStep(int step, double due);
+    // Moves the sections on over `count` steps dropped after `from`; false
+    // when the performance ended among them.
+    bool dropSectionSteps(int from, long count);
+    // The performance ends by itself at the step due at `due`: every voice
+    // ends there, in the take too, then it stops as StopPerformance does.
+    void endSong(double due);
     // Moves the screen's count and the take's time on to the clock reading `now`.
     void stampTime(double now);
     void pressButton(int button);
@@ -214,6 +235,7 @@ class Composer {
 
     ComposerServices services_;
     MidiClockOut midiClock_;
+    Arrangement arrangement_{patterns};
     int melodyKey_ = -1;  // the keyboard's melody key that sounds, or -1
     // The styles of the user's own that the last InitComposerTables refused.
     std::vector<StyleFault> refusedStyles_;

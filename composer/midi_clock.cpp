@@ -35,4 +35,11 @@ void MidiClockOut::Stop(const Sink& sink, double now) {
     if (sink.send) sink.send(kMidiStop, at);
 }
 
+void MidiClockOut::StopAfterStep(const Sink& sink, double due) {
+    if (!running_) return;
+    running_ = false;
+    const double period = stepLength_ / kClocksPerStep;
+    if (sink.send) sink.send(kMidiStop, due + (kClocksPerStep - 1) * period);
+}
+
 }  // namespace orvane

@@ -30,6 +30,11 @@ class MidiClockOut {
     // had its three clocks, so that the clocks since Start come to three per
     // step of the grid. Nothing when no performance runs.
     void Stop(const Sink& sink, double now);
+    // The performance ends after the step due at `due`, the one played last:
+    // Stop goes with that step's last clock, handed over ahead of it, so that
+    // the clocks since Start come to three per step played. Nothing when no
+    // performance runs.
+    void StopAfterStep(const Sink& sink, double due);
 
     static constexpr int kClocksPerStep = 3;
 

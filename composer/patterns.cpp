@@ -49,6 +49,33 @@ int groupBNote(char c, const std::array<int, 3>& tones) {
     return kNoNote;
 }
 
+// A section's bass: group B's characters two octaves lower, so that '0' is
+// the pattern bass's root.
+int sectionBassNote(char c, const std::array<int, 3>& tones) {
+    const int note = groupBNote(c, tones);
+    return note == kNoNote ? kNoNote : note - 24;
+}
+
+// A section file holds a pattern's lines in one: four drum lines, two accent
+// lines, group A's three, group B's three and the bass. Its length is that
+// of its longest line in whole bars, at most `maxBars`.
+SectionLines readSection(const std::filesystem::path& path, int maxBars) {
+    const auto lines = readLines<kSectionLineCount>(path);
+    SectionLines section;
+    auto next = lines.begin();
+    for (auto* part : {&section.drums[0], &section.drums[1], &section.drums[2], &section.drums[3],
+                       &section.accents[0], &section.accents[1], &section.groupA[0],
+                       &section.groupA[1], &section.groupA[2], &section.groupB[0],
+                       &section.groupB[1], &section.groupB[2], &section.bass}) {
+        *part = *next++;
+    }
+    size_t longest = 0;
+    for (const auto& line : lines) longest = std::max(longest, line.size());
+    const auto bars = static_cast<int>((longest + kStepsPerCycle - 1) / kStepsPerCycle);
+    section.steps = std::min(bars, maxBars) * kStepsPerCycle;
+    return section;
+}
+
 }  // namespace
 
 int StepVelocity(int step) {
@@ -76,6 +103,11 @@ void Patterns::LoadPatterns(const std::string& folder) {
         std::copy_n(drum.begin() + 4, 2, lines.accents.begin());
         lines.groupA = readLines<3>(patternFile(folder, 'a', n));
         lines.groupB = readLines<3>(patternFile(folder, 'b', n));
+        for (size_t k = 0; k < kSectionCount; ++k) {
+            const auto file = std::string(kSectionFileNames[k]) + std::to_string(n) + ".txt";
+            lines.sections[k] =
+                readSection(std::filesystem::path(folder) / file, kSectionMaxBars[k]);
+        }
         AddStyle(lines);
     }
 }
@@ -86,6 +118,7 @@ void Patterns::AddStyle(const StyleLines& style) {
     for (size_t r = 0; r < GroupALines.size(); ++r) GroupALines[r].push_back(style.groupA[r]);
     for (size_t r = 0; r < GroupBLines.size(); ++r) GroupBLines[r].push_back(style.groupB[r]);
     names_.push_back(style.name);
+    sections_.push_back(style.sections);
 }
 
 void Patterns::resizeTables(size_t count) {
@@ -93,6 +126,7 @@ void Patterns::resizeTables(size_t count) {
     for (auto& row : AccentLines) row.resize(count);
     for (auto& row : GroupALines) row.resize(count);
     for (auto& row : GroupBLines) row.resize(count);
+    sections_.resize(count);
 }
 
 void Patterns::PlayStep(int step, int patternIndex, int currentChord) {
@@ -126,20 +160,25 @@ void Patterns::PlayGroupBStep(int step, int patternIndex) {
     playChordGroup(GroupBLines, kGroupBFirstVoice, groupBNote, step, patternIndex);
 }
 
+void Patterns::playChordGroup(const LineTable<3>& lines, int firstVoice, NoteForChar noteFor,
+                              int step, int patternIndex) {
+    const auto p = static_cast<size_t>(patternIndex);
+    playGroupLines({lines[0][p], lines[1][p], lines[2][p]}, firstVoice, noteFor, step);
+}
+
 // Every voice of the group gets the step's velocity before any of them sounds.
 // The group's voices share a channel, where a note off ends its pitch whoever
 // struck it: so every voice of the group ends its old note before any of them
 // strikes, or one voice's old note (E in C) would end the same pitch that
 // another voice has just struck for the new chord (E in Em).
-void Patterns::playChordGroup(const LineTable<3>& lines, int firstVoice, NoteForChar noteFor,
-                              int step, int patternIndex) {
-    const auto p = static_cast<size_t>(patternIndex);
+void Patterns::playGroupLines(const std::array<std::string_view, 3>& lines, int firstVoice,
+                              NoteForChar noteFor, int step) {
     std::array<int, 3> notes{};
     for (size_t i = 0; i < lines.size(); ++i) {
         const int voice = firstVoice + static_cast<int>(i);
         Voice& v = voices_.Voices[static_cast<size_t>(voice)];
         v.Velocity = StepVelocity(step);
-        const char c = StepChar(lines[i][p], step);
+        const char c = StepChar(lines[i], step);
         notes[i] = noteFor(c, harmony_.ChordTones);  // none for 'x'
         if (c == 'x' || (notes[i] != kNoNote && v.Sounding)) voices_.VoiceNoteOff(voice);
     }
@@ -149,6 +188,35 @@ void Patterns::playChordGroup(const LineTable<3>& lines, int firstVoice, NoteFor
         voices_.SetVoiceNote(voice, notes[i]);
         voices_.VoiceNoteOn(voice);
     }
+}
+
+const SectionLines* Patterns::section(Section section, int patternIndex) const {
+    if (patternIndex < 0 || static_cast<size_t>(patternIndex) >= sections_.size()) return nullptr;
+    return &sections_[static_cast<size_t>(patternIndex)][static_cast<size_t>(section)];
+}
+
+int Patterns::SectionSteps(Section which, int patternIndex) const {
+    const SectionLines* lines = section(which, patternIndex);
+    return lines ? lines->steps : 0;
+}
+
+// In the order of PlayStep: bass, drums (accents first), group A, group B,
+// with the tones of the chord in force. The chord groups' beat accents
+// repeat with every bar.
+void Patterns::PlaySectionStep(Section which, int patternIndex, int position) {
+    const SectionLines* lines = section(which, patternIndex);
+    if (!lines) return;
+    const char bass = StepChar(lines->bass, position);
+    chordAction(kBassVoice, bass, sectionBassNote(bass, harmony_.ChordTones));
+    accent(0, StepChar(lines->accents[0], position));
+    accent(1, StepChar(lines->accents[1], position));
+    for (size_t r = 0; r < lines->drums.size(); ++r) {
+        strike(static_cast<int>(r), StepChar(lines->drums[r], position));
+    }
+    const auto& a = lines->groupA;
+    const auto& b = lines->groupB;
+    playGroupLines({a[0], a[1], a[2]}, kGroupAFirstVoice, groupANote, position);
+    playGroupLines({b[0], b[1], b[2]}, kGroupBFirstVoice, groupBNote, position);
 }
 
 void Patterns::accent(int voice, char c) {

@@ -18,6 +18,32 @@ inline constexpr int kStepsPerCycle = 32;
 // Names of the built-in patterns, by pattern index.
 extern const std::array<std::string, kPatternCount> kPatternNames;
 
+// The sections a style may carry besides its pattern: an intro before the
+// first bar, a fill-in that leads into the next bar, an ending after the last.
+enum class Section { Intro, Fill, Ending };
+inline constexpr int kSectionCount = 3;
+// The files of a style's sections: <name><n>.txt beside the built-in patterns,
+// <name>.txt in a style folder of one's own.
+inline constexpr std::array<std::string_view, kSectionCount> kSectionFileNames = {"intro", "fill",
+                                                                                  "ending"};
+// The most bars each section may take: an intro and an ending one or two, a
+// fill-in one.
+inline constexpr std::array<int, kSectionCount> kSectionMaxBars = {2, 1, 2};
+inline constexpr int kSectionLineCount = 13;
+
+// One section of a style, in the lines of a pattern and a bass line of its
+// own, which follows the chord as group B's lines do, two and three octaves
+// below them. `steps` is its length in whole bars of steps; 0: the style has
+// none.
+struct SectionLines {
+    std::array<std::string, 4> drums;
+    std::array<std::string, 2> accents;
+    std::array<std::string, 3> groupA;
+    std::array<std::string, 3> groupB;
+    std::string bass;
+    int steps = 0;
+};
+
 // The pattern lines of one style, as its files give them.
 struct StyleLines {
     std::string name;
@@ -25,6 +51,7 @@ struct StyleLines {
     std::array<std::string, 2> accents;
     std::array<std::string, 3> groupA;
     std::array<std::string, 3> groupB;
+    std::array<SectionLines, kSectionCount> sections{};  // all optional
 };
 
 // The bass line is the same in every pattern: the root on each beat of 1 and
@@ -45,8 +72,9 @@ class Patterns {
     Patterns(VoiceBank& voices, const Harmony& harmony);
 
     // Reads d<n>.txt, a<n>.txt and b<n>.txt for every built-in pattern n from
-    // `folder`, and forgets the styles added before. A missing file or line
-    // leaves its cells empty; nothing is reported.
+    // `folder`, with its sections (intro<n>.txt, fill<n>.txt, ending<n>.txt),
+    // and forgets the styles added before. A missing file or line leaves its
+    // cells empty; nothing is reported.
     void LoadPatterns(const std::string& folder);
     // Adds `style` as the pattern after the last one.
     void AddStyle(const StyleLines& style);
@@ -59,6 +87,12 @@ class Patterns {
     // Plays one step of pattern `patternIndex` under the chord `currentChord`.
     // Runs on the performance loop's timing path: reads the tables only.
     void PlayStep(int step, int patternIndex, int currentChord);
+
+    // The length in steps of pattern `patternIndex`'s `section`; 0: it has none.
+    int SectionSteps(Section section, int patternIndex) const;
+    // Plays step `position` of the section under the chord tones in force
+    // (Harmony::ChordTones), as PlayStep plays a pattern's step.
+    void PlaySectionStep(Section section, int patternIndex, int position);
 
     LineTable<4> DrumLines;    // row r drives drum voice r
     LineTable<2> AccentLines;  // rows 0 and 1 set the velocity of voices 0 and 1
@@ -78,10 +112,15 @@ class Patterns {
     using NoteForChar = int (*)(char, const std::array<int, 3>&);
     void playChordGroup(const LineTable<3>& lines, int firstVoice, NoteForChar noteFor, int step,
                         int patternIndex);
+    // One step of a chord group from its three lines, shared by patterns and sections.
+    void playGroupLines(const std::array<std::string_view, 3>& lines, int firstVoice,
+                        NoteForChar noteFor, int step);
+    const SectionLines* section(Section section, int patternIndex) const;
 
     VoiceBank& voices_;
     const Harmony& harmony_;
     std::vector<std::string> names_;
+    std::vector<std::array<SectionLines, kSectionCount>> sections_;  // by pattern index
 };
 
 // The character of `line` at `step`, or '\0' past its end.

@@ -115,15 +115,21 @@ QString spaced(std::string_view alphabet) {
     return text;
 }
 
-// A line must be a whole cycle in its alphabet; a shorter one would fall
-// silent at its end, a longer one be cut. Counted in characters, not bytes,
-// so that a stray full-width character is named where it stands. A byte
-// order mark is a character like any other here: Qt's decoding would drop it
-// at the start of a line, and PlayStep would then read it as three steps.
-Fault checkLine(const fs::path& file, int number, const std::string& line,
-                std::string_view alphabet) {
+// The characters of `line`, decoded as UTF-8. A byte order mark is a
+// character like any other here: Qt's decoding would drop it at the start of
+// a line, and PlayStep would then read it as three steps.
+QString decoded(const std::string& line) {
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+    return decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+}
+
+// A line must be a whole cycle in its alphabet (`steps` long: a bar, or two
+// in a section that may take two); a shorter one would fall silent at its
+// end, a longer one be cut. Counted in characters, not bytes, so that a
+// stray full-width character is named where it stands.
+Fault checkLine(const fs::path& file, int number, const std::string& line,
+                std::string_view alphabet, qsizetype steps = kStepsPerCycle, int maxBars = 1) {
+    const QString text = decoded(line);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.unicode() < 128 && alphabet.find(static_cast<char>(c.unicode())) != alphabet.npos) {
@@ -133,7 +139,16 @@ Fault checkLine(const fs::path& file, int number, const std::string& line,
                        TrQ("UserStyles", "%1 文字目の「%2」は使えません（使える文字: %3）")
                            .arg(QString::number(i + 1), QString(c), spaced(alphabet)));
     }
-    if (text.size() != kStepsPerCycle) {
+    if (text.size() != steps && maxBars > 1) {
+        return faultAt(file, number,
+                       TrQ("UserStyles",
+                           "%1 文字あります。この行は %2 文字（1 小節）か %3 文字（2 小節）で、"
+                           "どの行も 1 行目と同じ長さです")
+                           .arg(text.size())
+                           .arg(kStepsPerCycle)
+                           .arg(2 * kStepsPerCycle));
+    }
+    if (text.size() != steps) {
         return faultAt(file, number,
                        TrQ("UserStyles", "%1 文字あります。パターンの行は %2 文字です")
                            .arg(text.size())
@@ -142,12 +157,20 @@ Fault checkLine(const fs::path& file, int number, const std::string& line,
     return std::nullopt;
 }
 
+// The steps of every line of a file whose first line is `first`: two bars
+// where the file may take two and the first line has them, else one.
+qsizetype fileSteps(const std::string& first, int maxBars) {
+    const qsizetype twoBars = 2 * kStepsPerCycle;
+    return maxBars > 1 && decoded(first).size() == twoBars ? twoBars : kStepsPerCycle;
+}
+
 // Takes the first N lines of a pattern file, each checked against its
-// alphabet. What follows them is free text, as in the built-in files.
+// alphabet, and all as long as the first: one bar, or up to `maxBars`. What
+// follows them is free text, as in the built-in files.
 template <size_t N>
 Fault takePatternLines(const fs::path& file, std::string_view text,
                        const std::array<std::string_view, N>& alphabets,
-                       std::array<std::string, N>& out) {
+                       std::array<std::string, N>& out, int maxBars = 1) {
     std::vector<std::string> lines;
     if (Fault fault = splitLines(file, text, lines)) return fault;
     for (size_t i = 0; i < N; ++i) {
@@ -159,7 +182,10 @@ Fault takePatternLines(const fs::path& file, std::string_view text,
                     .arg(N));
         }
         out[i] = trimmedEnd(lines[i]);
-        if (Fault fault = checkLine(file, number, out[i], alphabets[i])) return fault;
+        const qsizetype steps = fileSteps(out[0], maxBars);
+        if (Fault fault = checkLine(file, number, out[i], alphabets[i], steps, maxBars)) {
+            return fault;
+        }
     }
     return std::nullopt;
 }
@@ -176,9 +202,36 @@ Fault takeName(const fs::path& file, std::string_view text, std::string& name) {
     return std::nullopt;
 }
 
+// A section file: the lines of d.txt, a.txt and b.txt in one file, then the
+// bass in group B's characters.
+Fault takeSection(const fs::path& file, std::string_view text, int maxBars,
+                  SectionLines& section) {
+    const std::array<std::string_view, kSectionLineCount> alphabets{
+        kDrumChars,   kDrumChars,   kDrumChars,   kDrumChars,   kAccentChars,
+        kAccentChars, kGroupAChars, kGroupAChars, kGroupAChars, kGroupBChars,
+        kGroupBChars, kGroupBChars, kGroupBChars};
+    std::array<std::string, kSectionLineCount> lines;
+    if (Fault fault = takePatternLines(file, text, alphabets, lines, maxBars)) return fault;
+    auto next = lines.begin();
+    for (auto& line : section.drums) line = *next++;
+    for (auto& line : section.accents) line = *next++;
+    for (auto& line : section.groupA) line = *next++;
+    for (auto& line : section.groupB) line = *next++;
+    section.bass = *next;
+    section.steps = static_cast<int>(fileSteps(lines[0], maxBars));
+    return std::nullopt;
+}
+
+bool isSection(StyleFile kind) {
+    return kind == StyleFile::Intro || kind == StyleFile::Fill || kind == StyleFile::Ending;
+}
+
 Fault readStyle(const fs::path& folder, StyleLines& style) {
     for (const auto& [kind, name] : kStyleFiles) {
         const fs::path file = folder / name;
+        // A style need not carry its sections.
+        std::error_code ec;
+        if (isSection(kind) && !fs::exists(fs::symlink_status(file, ec))) continue;
         std::string text;
         if (Fault fault = readText(file, text)) return fault;
         if (Fault fault = TakeStyleText(kind, file.string(), text, style)) return fault;
@@ -226,6 +279,13 @@ std::optional<StyleFault> TakeStyleText(StyleFile kind, const std::string& file,
         case StyleFile::GroupB:
             return takePatternLines<3>(file, text, {kGroupBChars, kGroupBChars, kGroupBChars},
                                        style.groupB);
+        case StyleFile::Intro:
+        case StyleFile::Fill:
+        case StyleFile::Ending: {
+            const auto k = static_cast<size_t>(static_cast<int>(kind) -
+                                               static_cast<int>(StyleFile::Intro));
+            return takeSection(file, text, kSectionMaxBars[k], style.sections[k]);
+        }
     }
     return std::nullopt;
 }

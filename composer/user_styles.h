@@ -15,8 +15,10 @@ namespace orvane {
 // Styles of the user's own: one folder each inside the styles folder, holding
 // name.txt (the name the screen shows, on its first line) and the three files
 // of a built-in pattern under the names d.txt, a.txt and b.txt, in the same
-// format. Unlike the built-in files they are checked line by line, so that a
-// slip in a hand-written file is named instead of played as silence.
+// format, and optionally the sections intro.txt, fill.txt and ending.txt
+// (kSectionFileNames). Unlike the built-in files they are checked line by
+// line, so that a slip in a hand-written file is named instead of played as
+// silence.
 
 // $XDG_DATA_HOME/orvane/styles, by default ~/.local/share/orvane/styles.
 std::string UserStylesFolder();
@@ -38,13 +40,17 @@ std::string DescribeFault(const StyleFault& fault);
 inline constexpr std::size_t kLongestStyleFile = 64 * 1024;
 inline constexpr int kLongestStyleName = 40;
 
-// The files of a style, in the order they are read and checked.
-enum class StyleFile { Name, Drums, GroupA, GroupB };
-inline constexpr std::array<std::pair<StyleFile, const char*>, 4> kStyleFiles{{
+// The files of a style, in the order they are read and checked; the
+// sections' files (in the order of `Section`) may be left out.
+enum class StyleFile { Name, Drums, GroupA, GroupB, Intro, Fill, Ending };
+inline constexpr std::array<std::pair<StyleFile, const char*>, 7> kStyleFiles{{
     {StyleFile::Name, "name.txt"},
     {StyleFile::Drums, "d.txt"},
     {StyleFile::GroupA, "a.txt"},
     {StyleFile::GroupB, "b.txt"},
+    {StyleFile::Intro, "intro.txt"},
+    {StyleFile::Fill, "fill.txt"},
+    {StyleFile::Ending, "ending.txt"},
 }};
 
 // Checks `text`, the content of the style file `file` of the given kind, and

@@ -3,6 +3,9 @@
 
 Every pattern line that the Composer reads must be exactly 32 step characters from
 its table's alphabet; every line of every file must end with CR LF and be ASCII.
+The section files (intro<n>.txt, fill<n>.txt, ending<n>.txt) hold a pattern's
+lines and a bass line in one file, one bar long or, for an intro or an ending,
+two (64 characters), every line as long as the first.
 Exits non-zero and lists each fault when anything is wrong.
 
 Usage: tools/check_patterns.py [DATA_DIR] [--show]
@@ -23,6 +26,11 @@ LAYOUT = {
     "a": [GROUP_A] * 3,
     "b": [GROUP_B] * 3,
 }
+# Sections: (file name, most bars). Their lines: drums, accents, group A,
+# group B, then the bass in group B's characters.
+SECTIONS = [("intro", 2), ("fill", 1), ("ending", 2)]
+SECTION_LAYOUT = [DRUM] * 4 + [ACCENT] * 2 + [GROUP_A] * 3 + [GROUP_B] * 4
+
 ROW_NAMES = {
     "d": ["hi-hat", "snare", "bass drum", "crash", "hat accent", "snare accent"],
     "a": ["group A 1", "group A 2", "group A 3"],
@@ -56,17 +64,18 @@ def split_crlf(raw, name, faults):
     return [line.decode("ascii", "replace") for line in lines]
 
 
-def check_pattern_file(path, prefix, faults):
+def check_pattern_file(path, prefix, faults, alphabets=None, max_bars=1):
     raw = path.read_bytes()
     lines = split_crlf(raw, path.name, faults)
-    alphabets = LAYOUT[prefix]
+    alphabets = alphabets or LAYOUT[prefix]
     if len(lines) < len(alphabets):
         faults.append(f"{path.name}: {len(lines)} lines, needs {len(alphabets)}")
         return []
     read = lines[: len(alphabets)]
+    steps = 2 * STEPS if max_bars > 1 and len(read[0]) == 2 * STEPS else STEPS
     for number, (line, alphabet) in enumerate(zip(read, alphabets), 1):
-        if len(line) != STEPS:
-            faults.append(f"{path.name} line {number}: {len(line)} characters, not {STEPS}")
+        if len(line) != steps:
+            faults.append(f"{path.name} line {number}: {len(line)} characters, not {steps}")
         stray = sorted(set(line) - alphabet)
         if stray:
             faults.append(f"{path.name} line {number}: characters {''.join(stray)!r} "
@@ -116,6 +125,13 @@ def main(argv):
             lines = check_pattern_file(path, prefix, faults)
             if "--show" in argv and lines:
                 show(prefix, index, lines)
+    for index in range(5):
+        for section, max_bars in SECTIONS:
+            path = data / f"{section}{index}.txt"
+            if not path.is_file():
+                faults.append(f"{path.name}: missing")
+                continue
+            check_pattern_file(path, section, faults, SECTION_LAYOUT, max_bars)
     names = data / "ovd001.dat"
     if names.is_file():
         check_instrument_names(names, faults)
@@ -123,7 +139,8 @@ def main(argv):
         faults.append("ovd001.dat: missing")
     for fault in faults:
         print(fault)
-    print(f"{15 + 1 - len({f.split(':')[0].split()[0] for f in faults})} files clean, "
+    files = 15 + 5 * len(SECTIONS) + 1
+    print(f"{files - len({f.split(':')[0].split()[0] for f in faults})} files clean, "
           f"{len(faults)} faults")
     return 1 if faults else 0
 

@@ -89,6 +89,30 @@ loaded, ready to play.</translation>
         <source>この録音はディスクに控えられていません。キャンセルすると失われます。</source>
         <translation>This take is not kept on disk. If you cancel, it is lost.</translation>
     </message>
+    <message>
+        <source>イントロ予約</source>
+        <translation>Intro armed</translation>
+    </message>
+    <message>
+        <source>イントロ</source>
+        <translation>Intro</translation>
+    </message>
+    <message>
+        <source>フィルイン予約</source>
+        <translation>Fill-in next</translation>
+    </message>
+    <message>
+        <source>フィルイン</source>
+        <translation>Fill-in</translation>
+    </message>
+    <message>
+        <source>エンディング予約</source>
+        <translation>Ending next</translation>
+    </message>
+    <message>
+        <source>エンディング</source>
+        <translation>Ending</translation>
+    </message>
 </context>
 <context>
     <name>DefaultMidiSystem</name>
@@ -364,6 +388,10 @@ Do you want to download it now?</translation>
         <source>名前が長すぎます（%1 文字まで）</source>
         <translation>The name is too long (%1 characters at most)</translation>
     </message>
+    <message>
+        <source>%1 文字あります。この行は %2 文字（1 小節）か %3 文字（2 小節）で、どの行も 1 行目と同じ長さです</source>
+        <translation>It has %1 characters. This line has %2 (one bar) or %3 (two bars), and every line is as long as the first</translation>
+    </message>
 </context>
 <context>
     <name>frmConfig</name>
@@ -493,6 +521,10 @@ Do you want to download it now?</translation>
     <message>
         <source>For More Information</source>
         <translation>For More Information</translation>
+    </message>
+    <message>
+        <source>[F4]...フィルイン [F5]...エンディング [F6]...イントロの予約・解除</source>
+        <translation>[F4]...Fill-in [F5]...Ending [F6]...Arm or disarm the intro</translation>
     </message>
 </context>
 <context>

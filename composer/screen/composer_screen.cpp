@@ -134,6 +134,7 @@ void ComposerScreen::finishOnWindow(const ComposerScreenInput& input, Surface& w
     } else {
         layers_->composeButtons(window, input.HoverButton);
     }
+    if (!input.SectionText.empty()) DrawSectionCue(window, input.SectionText, input.SectionWaits);
     DrawCrossHair(window, input.PointerX, input.PointerY);
 }
 

@@ -26,6 +26,10 @@ struct ComposerScreenInput {
     int HoverButton = 0;  // 1..6, or 0 for none
     bool MidiIsOpen = false;
     std::string DecimalPoint = ".";
+    // The section armed, coming or playing, as printed left of the buttons;
+    // empty: none, and nothing is printed.
+    std::string SectionText;
+    bool SectionWaits = false;  // armed or coming, not playing yet
 };
 
 // The texts of the side panel, as they are printed.

@@ -22,6 +22,8 @@ inline ComposerScreenInput ScreenInputOf(const Composer& c, bool midiIsOpen) {
     in.HoverButton = c.HoverButton;
     in.MidiIsOpen = midiIsOpen;
     in.DecimalPoint = c.take.decimalPoint();
+    in.SectionText = SectionCueText(c.sectionCue());
+    in.SectionWaits = SectionCueWaits(c.sectionCue());
     return in;
 }
 

@@ -225,6 +225,16 @@ void DrawPanelValue(Surface& s, const PanelLine& line, const std::string& value)
     s.print(fits ? value : Shortened(s, value, line.valueX));
 }
 
+void DrawSectionCue(Surface& s, const std::string& text, bool waits) {
+    s.setCurrent(kSectionCueX, kSectionCueY);
+    s.setFontName(kSectionCueFont);
+    s.setFontSize(kButtonFontSize);
+    s.setForeColor(waits ? Rgb{0, 0, 192} : Rgb{192, 0, 0});
+    s.print(text);
+    s.setFontName(kButtonFont);
+    s.setForeColor(kBlack);
+}
+
 void DrawLamps(Surface& s, const Pictures& pictures, LampFlags flags) {
     const auto lamp = [&](bool on, int row, int x) {
         s.drawImage(pictures.lamps, on ? 0 : 32, row, 32, 32, x, 368);

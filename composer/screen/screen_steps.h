@@ -111,6 +111,14 @@ struct LampFlags {
 };
 void DrawLamps(Surface& s, const Pictures& pictures, LampFlags flags);
 
+// On the window, after the buttons: the section armed or coming (blue) or
+// playing (red), in the free space left of the buttons, at the buttons'
+// size. The window's font and colour are the buttons' again afterwards.
+inline constexpr int kSectionCueX = 404;
+inline constexpr int kSectionCueY = 206;
+inline const std::string kSectionCueFont = "MS UI Gothic";
+void DrawSectionCue(Surface& s, const std::string& text, bool waits);
+
 inline constexpr std::array<const char*, kButtonCount> kButtonLabels{
     "START", "REC MODE", "STOP", "HELP", "OPTION", "MIDI RESET"};
 void DrawButtons(Surface& window, const Pictures& pictures, int hoverButton);

@@ -21,7 +21,7 @@ namespace orvane {
 namespace {
 
 bool isComposerKeyCode(int code) {
-    return (code >= kKeyLeft && code <= kKeyDown) || (code >= kKeyF1 && code <= kKeyF3);
+    return (code >= kKeyLeft && code <= kKeyDown) || (code >= kKeyF1 && code <= kKeyF6);
 }
 
 // A take's export that shows a render's progress over `parent`.
@@ -50,6 +50,12 @@ int ComposerKeyCode(int qtKey) {
             return kKeyF2;
         case Qt::Key_F3:
             return kKeyF3;
+        case Qt::Key_F4:
+            return kKeyF4;
+        case Qt::Key_F5:
+            return kKeyF5;
+        case Qt::Key_F6:
+            return kKeyF6;
         default:
             // Some printable keys ('%', '&', ''', '(') share their number with a
             // Composer code; they must not act as one.

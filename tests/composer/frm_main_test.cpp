@@ -18,18 +18,18 @@
 namespace orvane {
 namespace {
 
-TEST(ComposerKeyCode, ArrowsAndF1ToF3GetTheirCodesOtherKeysNone) {
+TEST(ComposerKeyCode, ArrowsAndF1ToF6GetTheirCodesOtherKeysNone) {
     struct Case {
         int qtKey;
         int code;
     } cases[] = {
-        {Qt::Key_Left, 37}, {Qt::Key_Up, 38},       {Qt::Key_Right, 39},
-        {Qt::Key_Down, 40}, {Qt::Key_F1, 112},      {Qt::Key_F2, 113},
-        {Qt::Key_F3, 114},  {Qt::Key_A, Qt::Key_A}, {Qt::Key_F4, Qt::Key_F4},
+        {Qt::Key_Left, 37}, {Qt::Key_Up, 38},  {Qt::Key_Right, 39},    {Qt::Key_Down, 40},
+        {Qt::Key_F1, 112},  {Qt::Key_F2, 113}, {Qt::Key_F3, 114},      {Qt::Key_F4, 115},
+        {Qt::Key_F5, 116},  {Qt::Key_F6, 117}, {Qt::Key_A, Qt::Key_A}, {Qt::Key_F7, Qt::Key_F7},
     };
     for (const auto& c : cases) EXPECT_EQ(ComposerKeyCode(c.qtKey), c.code) << c.qtKey;
     // Keys whose Qt numbers coincide with a Composer code must not act as it.
-    const int composerCodes[] = {37, 38, 39, 40, 112, 113, 114};
+    const int composerCodes[] = {37, 38, 39, 40, 112, 113, 114, 115, 116, 117};
     for (int key : {Qt::Key_Percent, Qt::Key_Ampersand, Qt::Key_Apostrophe, Qt::Key_ParenLeft,
                     Qt::Key_Space, Qt::Key_Escape, Qt::Key_Tab}) {
         for (int code : composerCodes) EXPECT_NE(ComposerKeyCode(key), code) << key;

@@ -218,5 +218,46 @@ TEST_F(MidiClockTest, AStartDuringAPerformanceEndsTheRunBeforeIt) {
     }
 }
 
+// Through an intro, a fill-in and an ending the clock runs on as through the
+// pattern, and Stop goes with the last clock of the ending's last step, handed
+// over ahead of it: three clocks for each step of the grid that sounded.
+TEST_F(MidiClockTest, TheClockRunsOnThroughTheSectionsAndStopsAfterTheEnding) {
+    constexpr int kBar = 32;
+    constexpr double kStep = 0.0625;
+    const auto during = [](int n) { return (n - 1) * kStep + kStep / 2; };
+    const Patterns& p = rig.composer.patterns;
+    const int intro = p.SectionSteps(Section::Intro, 0);
+    const int ending = p.SectionSteps(Section::Ending, 0);
+    ASSERT_GT(intro, 0);
+    ASSERT_GT(ending, 0);
+    rig.composer.KeyDown(kKeyF6);
+    rig.at(during(intro + kBar + 12), [this] { rig.composer.KeyDown(kKeyF4); });
+    size_t wordsAtF5 = 0;
+    rig.at(during(intro + 2 * kBar + 3), [this, &wordsAtF5] {
+        rig.composer.KeyDown(kKeyF5);
+        wordsAtF5 = rig.system.sent().size();
+    });
+    rig.composer.KeyDown(kKeyF1);
+    ASSERT_FALSE(rig.composer.Playing) << "ended by itself";
+
+    // Steps 0 and 1 share the first slot of the grid; the last step played is
+    // the ending's last.
+    const int lastStep = intro + 3 * kBar + ending - 1;
+    const double period = kStep / 3;
+    const auto dues = recorder.clockDues();
+    ASSERT_EQ(dues.size(), static_cast<size_t>(3 * lastStep));
+    for (size_t i = 0; i < dues.size(); ++i) {
+        EXPECT_NEAR(dues[i], rig.t0 + static_cast<double>(i) * period, 1e-6) << "clock " << i;
+    }
+    const auto sent = recorder.sent();
+    EXPECT_EQ(sent.back().status, kMidiStop);
+    EXPECT_NEAR(sent.back().due, rig.t0 + (lastStep - 1) * kStep + 2 * period, 1e-9);
+    EXPECT_GT(sent.back().afterWords, wordsAtF5);
+    EXPECT_LT(sent.back().afterWords, rig.system.sent().size()) << "handed over ahead of the end";
+    int stops = 0;
+    for (const auto& r : sent) stops += r.status == kMidiStop;
+    EXPECT_EQ(stops, 1);
+}
+
 }  // namespace
 }  // namespace orvane
