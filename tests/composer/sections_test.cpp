@@ -249,6 +249,23 @@ TEST_F(Sections, F5PlaysTheEndingFromTheNextBarLineThenStops) {
     }
 }
 
+// The key's shift and a chord asked for by a MIDI keyboard steer a section as
+// they steer the pattern: the ending's last chord is the chord in force, in
+// the key.
+TEST_F(Sections, TheKeyAndAKeyboardsChordSteerTheEnding) {
+    rig.composer.SetKey(2);  // D: up two semitones
+    rig.at(during(4), [&] { rig.composer.KeyDown(kKeyF5); });
+    rig.at(during(2 * kBar - 4), [&] { rig.composer.RequestChord(4); });  // the fifth: A in D
+    rig.composer.KeyDown(kKeyF1);
+    std::vector<int> struck;
+    for (const auto& s : rig.system.sent()) {
+        const auto m = UnpackShortMessage(s.word);
+        if (m->kind() == kNoteOn && m->channel() == 7 && m->data2 > 0) struck.push_back(m->data1);
+    }
+    // G's root and fifth an octave above middle C (79, 86), two semitones up.
+    EXPECT_EQ(struck, (std::vector<int>{81, 88}));
+}
+
 // A style without an ending stops at the next bar line; a pending ending
 // belongs to the style in force when it begins.
 TEST_F(Sections, WithoutAnEndingThePerformanceStopsAtTheNextBarLine) {

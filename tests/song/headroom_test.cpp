@@ -32,8 +32,10 @@ float ChordAngle(int chord) {
 
 // A take of `seconds` in `pattern` at tempo 120: a bar of each chord of a
 // I-V-vi-IV-ii-V progression, the melody held through the first seven
-// eighths of each bar and moving to a new distance on every beat.
-EventTable RecordTake(int pattern, double seconds) {
+// eighths of each bar and moving to a new distance on every beat. As a song,
+// it begins with the intro, plays a fill-in in the fourth bar after it and
+// ends with the ending after the sixth.
+EventTable RecordTake(int pattern, double seconds, bool asSong = false) {
     test::ComposerRig rig(ORVANE_SOURCE_DATA);
     Composer& c = rig.composer;
     for (int i = 0; i < pattern; ++i) {
@@ -57,7 +59,17 @@ EventTable RecordTake(int pattern, double seconds) {
         c.MouseUp(kLeftButton, 0, 0);
         c.StopPerformance();
     });
+    if (asSong) {
+        constexpr double kBar = 2.0;
+        const double intro = c.patterns.SectionSteps(Section::Intro, pattern) / 16.0;
+        rig.at(intro + 3 * kBar + 0.3, [&c] { c.KeyDown(kKeyF4); });
+        rig.at(intro + 5 * kBar + 0.3, [&c] { c.KeyDown(kKeyF5); });
+        c.KeyDown(kKeyF6);
+    }
     c.StartRecordMode();
+    if (asSong) {
+        EXPECT_LT(rig.clock.now() - rig.t0, seconds - 1) << "ended by its ending";
+    }
     std::string text;
     for (const std::string& line : c.take.lines()) text += line + "\r\n";
     const SongReadResult song = ReadSongText(text, ".");
@@ -97,6 +109,15 @@ class Headroom : public testing::Test {
 TEST_F(Headroom, NoPatternComesWithin1dBOfFullScale) {
     for (int pattern = 0; pattern < kPatternCount; ++pattern) {
         const Rendered r = Render(RecordTake(pattern, 30), synth);
+        EXPECT_LE(Dbfs(r.peak), -1.0) << kPatternNames[static_cast<size_t>(pattern)];
+    }
+}
+
+// An ending's last hit strikes everything at once.
+TEST_F(Headroom, NoSectionComesWithin1dBOfFullScale) {
+    for (int pattern = 0; pattern < kPatternCount; ++pattern) {
+        const EventTable take = RecordTake(pattern, 30, true);
+        const Rendered r = Render(take, synth);
         EXPECT_LE(Dbfs(r.peak), -1.0) << kPatternNames[static_cast<size_t>(pattern)];
     }
 }

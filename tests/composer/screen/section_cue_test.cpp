@@ -42,7 +42,8 @@ Comparison Compare(const QImage& plain, const QImage& cued, bool blue) {
         for (int x = 0; x < 600; ++x) {
             const bool inCue = x >= 400 && x < 512 && y >= 200 && y < 232;
             const Rgb p = test::PixelAt(cued, x, y);
-            const bool hue = blue ? p.b > p.r + 60 && p.b > p.g + 60 : p.r > p.b + 60 && p.r > p.g + 60;
+            const bool hue =
+                blue ? p.b > p.r + 60 && p.b > p.g + 60 : p.r > p.b + 60 && p.r > p.g + 60;
             if (inCue && hue) ++c.inCue;
             if (!inCue && plain.pixel(x, y) != cued.pixel(x, y)) ++c.elsewhere;
         }
