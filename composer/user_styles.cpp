@@ -204,8 +204,7 @@ Fault takeName(const fs::path& file, std::string_view text, std::string& name) {
 
 // A section file: the lines of d.txt, a.txt and b.txt in one file, then the
 // bass in group B's characters.
-Fault takeSection(const fs::path& file, std::string_view text, int maxBars,
-                  SectionLines& section) {
+Fault takeSection(const fs::path& file, std::string_view text, int maxBars, SectionLines& section) {
     const std::array<std::string_view, kSectionLineCount> alphabets{
         kDrumChars,   kDrumChars,   kDrumChars,   kDrumChars,   kAccentChars,
         kAccentChars, kGroupAChars, kGroupAChars, kGroupAChars, kGroupBChars,
@@ -282,8 +281,8 @@ std::optional<StyleFault> TakeStyleText(StyleFile kind, const std::string& file,
         case StyleFile::Intro:
         case StyleFile::Fill:
         case StyleFile::Ending: {
-            const auto k = static_cast<size_t>(static_cast<int>(kind) -
-                                               static_cast<int>(StyleFile::Intro));
+            const auto k =
+                static_cast<size_t>(static_cast<int>(kind) - static_cast<int>(StyleFile::Intro));
             return takeSection(file, text, kSectionMaxBars[k], style.sections[k]);
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstdint>
 #include <optional>
 
 #include "composer/composer.h"
@@ -347,10 +348,16 @@ TEST_F(Sections, ATakeWithAllThreeSectionsPlaysBackAsItWasPlayed) {
     player.PlayClicked();
     const auto replayed = back.system.sent();
 
-    ASSERT_EQ(replayed.size(), played.size());
+    ASSERT_GE(replayed.size(), played.size());
     for (size_t i = 0; i < played.size(); ++i) {
         EXPECT_EQ(replayed[i].word, played[i].word) << "message " << i;
         EXPECT_NEAR(replayed[i].due - start, played[i].due - rig.t0, 0.0051) << "message " << i;
+    }
+    // Then only note offs: the marker drums are struck again without one,
+    // and the Player ends every strike still counted at the song's end.
+    for (size_t i = played.size(); i < replayed.size(); ++i) {
+        const std::uint32_t word = replayed[i].word;
+        EXPECT_TRUE((word & 0xF0u) == 0x90u && ((word >> 16) & 0xFFu) == 0) << "message " << i;
     }
 }
 
