@@ -117,9 +117,12 @@ QString spaced(std::string_view alphabet) {
 
 // The characters of `line`, decoded as UTF-8. A byte order mark is a
 // character like any other here: Qt's decoding would drop it at the start of
-// a line, and PlayStep would then read it as three steps.
+// a line, and PlayStep would then read it as three steps. Stateless, so that
+// a sequence cut off at the line's end is a character of its own (U+FFFD),
+// not one held back for bytes that never come.
 QString decoded(const std::string& line) {
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                    QStringDecoder::Flag::Stateless);
     return decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
 }
 

@@ -90,6 +90,8 @@ TEST(UserStyles, AFaultyFileIsRefusedWithItsLineAndTheOtherStylesStay) {
         {"group A's ninth in group B", "b.txt", Lines({Cycle("9"), rest, rest}), 1, "9"},
         {"a character that is not ASCII, counted as one", "a.txt",
          Lines({rest, "--\xEF\xBC\x90" + std::string(29, '-'), rest}), 2, "０"},
+        {"a sequence cut off at the line's end", "d.txt", drumsWith(4, Cycle("a") + "\xE9"), 5,
+         QString(QChar(0xFFFD))},
         {"a line one step short", "a.txt", Lines({rest, rest, std::string(31, '-')}), 3, "31"},
         {"a line one step long", "a.txt", Lines({std::string(33, '-'), rest, rest}), 1, "33"},
         {"drums without their accent lines", "d.txt", Lines({rest, rest, rest, rest}), 5, ""},
