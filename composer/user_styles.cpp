@@ -115,28 +115,34 @@ QString spaced(std::string_view alphabet) {
     return text;
 }
 
+// `bytes` as text; every byte counts, a byte order mark and a sequence cut
+// short at the end too, which Qt's decoding would otherwise leave out.
+QString decoded(std::string_view bytes) {
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 // A line must be a whole cycle in its alphabet; a shorter one would fall
-// silent at its end, a longer one be cut. Counted in characters, not bytes,
-// so that a stray full-width character is named where it stands. A byte
-// order mark is a character like any other here: Qt's decoding would drop it
-// at the start of a line, and PlayStep would then read it as three steps.
+// silent at its end, a longer one be cut. Checked byte by byte, as PlayStep
+// reads it; a character outside the alphabet is named by its place in
+// characters, so that a stray full-width character is named where it stands.
 Fault checkLine(const fs::path& file, int number, const std::string& line,
                 std::string_view alphabet) {
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() < 128 && alphabet.find(static_cast<char>(c.unicode())) != alphabet.npos) {
-            continue;
-        }
+    const size_t bad = line.find_first_not_of(alphabet);
+    if (bad != std::string::npos) {
+        const QString rest = decoded(std::string_view(line).substr(bad));
+        const QString c = rest.left(rest.front().isHighSurrogate() ? 2 : 1);
         return faultAt(file, number,
                        TrQ("UserStyles", "%1 文字目の「%2」は使えません（使える文字: %3）")
-                           .arg(QString::number(i + 1), QString(c), spaced(alphabet)));
+                           .arg(QString::number(decoded(line.substr(0, bad)).size() + 1), c,
+                                spaced(alphabet)));
     }
-    if (text.size() != kStepsPerCycle) {
+    // Every byte is a character of the alphabet here.
+    if (line.size() != static_cast<size_t>(kStepsPerCycle)) {
         return faultAt(file, number,
                        TrQ("UserStyles", "%1 文字あります。パターンの行は %2 文字です")
-                           .arg(text.size())
+                           .arg(line.size())
                            .arg(kStepsPerCycle));
     }
     return std::nullopt;

@@ -96,6 +96,8 @@ TEST(UserStyles, AFaultyFileIsRefusedWithItsLineAndTheOtherStylesStay) {
         {"an empty line among the pattern lines", "b.txt", Lines({rest, "", rest}), 2, "0"},
         {"a byte order mark at the start of a later line", "a.txt",
          Lines({rest, "\xEF\xBB\xBF" + rest, rest}), 2, QString(QChar(0xFEFF))},
+        {"a character cut short at the end of a line", "a.txt", Lines({rest + "\xDD", rest, rest}),
+         1, "33"},
         {"a blank name", "name.txt", " \t\n", 1, ""},
         {"an empty name file", "name.txt", "", 1, ""},
         {"a missing file", "a.txt", std::nullopt, 0, ""},
