@@ -312,7 +312,7 @@ void Composer::SaveTake() {
     recovery->waitIdle();
     const std::string unkept = recovery->failure();
     if (!unkept.empty()) {
-        LogFailure("cannot keep the take in " + TakeRecoveryFolder() + ": " + unkept);
+        LogFailure("cannot keep the take in " + recovery->folder() + ": " + unkept);
         services_.dialogs.messageBox(Tr("Composer", kTakeUnkeptMessage) + "\r\n" + unkept,
                                      MessageButtons::Ok, MessageIcon::Critical, {});
     }

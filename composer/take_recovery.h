@@ -59,6 +59,7 @@ class TakeRecovery {
     void waitIdle();
     // The take's file, once made (after waitIdle); empty without one.
     std::string path() const;
+    const std::string& folder() const { return folder_; }
     // Why the take being recorded is not wholly on disk (the file could not
     // be made, written or synced), as known after waitIdle; empty while it
     // is. Cleared when a take begins.

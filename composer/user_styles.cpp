@@ -115,46 +115,45 @@ QString spaced(std::string_view alphabet) {
     return text;
 }
 
-// The characters of `line`, decoded as UTF-8. A byte order mark is a
-// character like any other here: Qt's decoding would drop it at the start of
-// a line, and PlayStep would then read it as three steps. Stateless, so that
-// a sequence cut off at the line's end is a character of its own (U+FFFD),
-// not one held back for bytes that never come.
-QString decoded(const std::string& line) {
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                    QStringDecoder::Flag::Stateless);
-    return decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+// `bytes` as text; every byte counts, a byte order mark and a sequence cut
+// short at the end too, which Qt's decoding would otherwise leave out.
+QString decoded(std::string_view bytes) {
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 // A line must be a whole cycle in its alphabet (`steps` long: a bar, or two
 // in a section that may take two); a shorter one would fall silent at its
-// end, a longer one be cut. Counted in characters, not bytes, so that a
-// stray full-width character is named where it stands.
+// end, a longer one be cut. Checked byte by byte, as PlayStep reads it; a character outside the
+// alphabet is named by its place in characters, so that a stray full-width character is named where
+// it stands.
 Fault checkLine(const fs::path& file, int number, const std::string& line,
-                std::string_view alphabet, qsizetype steps = kStepsPerCycle, int maxBars = 1) {
-    const QString text = decoded(line);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() < 128 && alphabet.find(static_cast<char>(c.unicode())) != alphabet.npos) {
-            continue;
-        }
+                std::string_view alphabet, size_t steps = static_cast<size_t>(kStepsPerCycle),
+                int maxBars = 1) {
+    const size_t bad = line.find_first_not_of(alphabet);
+    if (bad != std::string::npos) {
+        const QString rest = decoded(std::string_view(line).substr(bad));
+        const QString c = rest.left(rest.front().isHighSurrogate() ? 2 : 1);
         return faultAt(file, number,
                        TrQ("UserStyles", "%1 文字目の「%2」は使えません（使える文字: %3）")
-                           .arg(QString::number(i + 1), QString(c), spaced(alphabet)));
+                           .arg(QString::number(decoded(line.substr(0, bad)).size() + 1), c,
+                                spaced(alphabet)));
     }
-    if (text.size() != steps && maxBars > 1) {
+    // Every byte is a character of the alphabet here.
+    if (line.size() != steps && maxBars > 1) {
         return faultAt(file, number,
                        TrQ("UserStyles",
                            "%1 文字あります。この行は %2 文字（1 小節）か %3 文字（2 小節）で、"
                            "どの行も 1 行目と同じ長さです")
-                           .arg(text.size())
+                           .arg(line.size())
                            .arg(kStepsPerCycle)
                            .arg(2 * kStepsPerCycle));
     }
-    if (text.size() != steps) {
+    if (line.size() != steps) {
         return faultAt(file, number,
                        TrQ("UserStyles", "%1 文字あります。パターンの行は %2 文字です")
-                           .arg(text.size())
+                           .arg(line.size())
                            .arg(kStepsPerCycle));
     }
     return std::nullopt;
@@ -162,9 +161,9 @@ Fault checkLine(const fs::path& file, int number, const std::string& line,
 
 // The steps of every line of a file whose first line is `first`: two bars
 // where the file may take two and the first line has them, else one.
-qsizetype fileSteps(const std::string& first, int maxBars) {
-    const qsizetype twoBars = 2 * kStepsPerCycle;
-    return maxBars > 1 && decoded(first).size() == twoBars ? twoBars : kStepsPerCycle;
+size_t fileSteps(const std::string& first, int maxBars) {
+    const auto oneBar = static_cast<size_t>(kStepsPerCycle);
+    return maxBars > 1 && first.size() == 2 * oneBar ? 2 * oneBar : oneBar;
 }
 
 // Takes the first N lines of a pattern file, each checked against its
@@ -185,7 +184,7 @@ Fault takePatternLines(const fs::path& file, std::string_view text,
                     .arg(N));
         }
         out[i] = trimmedEnd(lines[i]);
-        const qsizetype steps = fileSteps(out[0], maxBars);
+        const size_t steps = fileSteps(out[0], maxBars);
         if (Fault fault = checkLine(file, number, out[i], alphabets[i], steps, maxBars)) {
             return fault;
         }

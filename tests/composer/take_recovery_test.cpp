@@ -459,7 +459,7 @@ TEST_F(RecoveredPerformance, ATakeThatCannotBeKeptOnDiskIsSaid) {
     EXPECT_TRUE(messages[0].starts_with(kTakeUnkeptMessage)) << messages[0];
     EXPECT_GT(messages[0].size(), std::string(kTakeUnkeptMessage).size() + 2) << "and why";
     EXPECT_TRUE(messages[1].ends_with(kTakeNotKeptNote)) << messages[1];
-    const std::string logged = "cannot keep the take";
+    const std::string logged = "cannot keep the take in " + unusable.folder() + ": ";
     ASSERT_NE(log.find(logged), std::string::npos) << log;
     EXPECT_EQ(log.find(logged, log.find(logged) + 1), std::string::npos) << "once: " << log;
     composer.recovery = &recovery;
