@@ -431,8 +431,8 @@ void Composer::CloseRequest() {
     voices.MelodyNoteOff();
     // The clock's Stop after the last note; a recording's stop has sent it.
     midiClock_.Stop(onRealtime, services_.clock.now());
-    midiPort.closeHandle();
-    services_.midi.OpenMidiPort(midiPort, services_.dialogs);
+    // Closed, and not opened again only to be closed: each open of the
+    // built-in synthesizer starts its sound output anew.
     services_.midi.CloseMidiPort(midiPort);
     StopRequested = true;
     Closed = true;
