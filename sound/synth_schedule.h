@@ -164,8 +164,9 @@ void SynthSchedule::render(int frames, Apply&& apply, Write&& write) {
         // already begun waits for the next block start.
         std::int64_t until = position + (frames - done);
         if (count_ > 0) {
+            // Frames in the table are never negative (add).
             const std::int64_t next = waiting_[0].frame;
-            const std::int64_t blockOfNext = next - (next % kBlockFrames + kBlockFrames) % kBlockFrames;
+            const std::int64_t blockOfNext = next - next % kBlockFrames;
             until = std::min(until, std::max(blockOfNext, position + kBlockFrames - inBlock));
         }
         const auto chunk = static_cast<int>(until - position);
