@@ -268,9 +268,10 @@ void Composer::SaveTake() {
 // The window's export, or else one at once on this thread.
 SongExporter Composer::exporter() const {
     if (onExportSong) return onExportSong;
-    return [soundFont = ReadSynthSettings(services_.settings).soundFont](
+    const SynthSettings synth = ReadSynthSettings(services_.settings);
+    return [sound = ExportSound{synth.soundFont, synth.volumeDb}](
                const EventTable& song, const std::string& path, std::string_view title) {
-        return ExportSong(song, path, title, soundFont);
+        return ExportSong(song, path, title, sound);
     };
 }
 

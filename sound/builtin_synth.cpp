@@ -397,6 +397,16 @@ void BuiltinSynth::renderForOutput(float* left, float* right, int step, int fram
         });
     fade_.apply(left, right, step, frames,
                 [this] { return fluid_synth_get_active_voice_count(synth_) == 0; });
+    const float volume = volume_.load(std::memory_order_relaxed);
+    if (volume == 1.0f) return;
+    for (int i = 0; i < frames; ++i) {
+        left[i * step] *= volume;
+        right[i * step] *= volume;
+    }
+}
+
+void BuiltinSynth::setVolumeDb(double volumeDb) {
+    volume_.store(static_cast<float>(std::pow(10.0, volumeDb / 20)), std::memory_order_relaxed);
 }
 
 void BuiltinSynth::apply(const ShortMessage& m) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,6 +134,11 @@ class BuiltinSynth {
     // The MIDI system reset: every voice stopped, and every channel back to
     // program 0 with its controllers reset. Reverb and chorus carry on as set.
     void reset();
+    // The level of everything the synth renders, in decibels; any thread,
+    // at any time. SoundFonts differ in loudness, and this evens them out.
+    void setVolumeDb(double volumeDb);
+    // That level as a factor.
+    float volume() const { return volume_.load(std::memory_order_relaxed); }
 
     // Renders without an audio output, for offline use: interleaved stereo.
     // Only while no output runs (checked in the test build).
@@ -178,6 +184,7 @@ class BuiltinSynth {
     bool queued_ = false;
     MessageQueue queue_;
     StopFade fade_;
+    std::atomic<float> volume_{1.0f};  // as a factor
     int lost_ = 0;
     int sampleRate_ = 44100;
 };

@@ -182,6 +182,28 @@ TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
     }
 }
 
+// The volume beside the SoundFont scales all the synthesizer renders, and
+// the device open takes it from the settings.
+TEST(BuiltinSynth, TheVolumeScalesTheSoundAndTheOpenTakesItFromTheSettings) {
+    const auto note = [](BuiltinSynth& synth) {
+        synth.send(*UnpackShortMessage(PackShortMessage(kNoteOn, 0, 60, 127)));
+        return renderMono(synth, 0.3);
+    };
+    BuiltinSynth plain;
+    ASSERT_TRUE(plain.ensureLoaded("")) << "no General MIDI SoundFont installed";
+    const std::vector<float> full = note(plain);
+
+    QTemporaryDir dir;
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/v.wav").toStdString());
+    settings.writeSetting("Orvane", "SYNTH", "VOLUME", "-12");
+    DefaultMidiSystem system(settings);
+    ASSERT_NE(test::Opened(system.open(-1)), nullptr);  // opened and closed again
+    const std::vector<float> quiet = note(system.builtinSynth());
+    EXPECT_NEAR(20 * std::log10(rms(quiet) / rms(full)), -12, 0.01);
+}
+
 // The last port's close brings a held note down over tens of milliseconds
 // and plays that out before the output goes: cut at the music's level, the
 // sound would end with a click.
