@@ -330,9 +330,10 @@ void Composer::SaveTake() {
 // The window's export, or else one at once on this thread.
 SongExporter Composer::exporter() const {
     if (onExportSong) return onExportSong;
-    return [soundFont = ReadSynthSettings(services_.settings).soundFont](
+    const SynthSettings synth = ReadSynthSettings(services_.settings);
+    return [sound = ExportSound{synth.soundFont, synth.volumeDb}](
                const EventTable& song, const std::string& path, std::string_view title) {
-        return ExportSong(song, path, title, soundFont);
+        return ExportSong(song, path, title, sound);
     };
 }
 
@@ -516,8 +517,8 @@ void Composer::CloseRequest() {
     voices.MelodyNoteOff();
     // The clock's Stop after the last note; a recording's stop has sent it.
     midiClock_.Stop(onRealtime, services_.clock.now());
-    midiPort.closeHandle();
-    services_.midi.OpenMidiPort(midiPort, services_.dialogs);
+    // Closed, and not opened again only to be closed: each open of the
+    // built-in synthesizer starts its sound output anew.
     services_.midi.CloseMidiPort(midiPort);
     StopRequested = true;
     Closed = true;

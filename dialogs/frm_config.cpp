@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <algorithm>
 #include <filesystem>
 
@@ -57,12 +58,24 @@ frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, SoundFontChoic
 
     Label3 = new QLabel(TrQ("frmConfig", "内蔵シンセサイザーのSoundFont"), this);
     Label3->setObjectName("Label3");
-    Label3->setGeometry(8, 52, 445, 17);
+    Label3->setGeometry(8, 52, 355, 17);
 
     cmbSoundFont = new QComboBox(this);
     cmbSoundFont->setObjectName("cmbSoundFont");
     cmbSoundFont->setEditable(false);
-    cmbSoundFont->setGeometry(8, 68, 445, 20);
+    cmbSoundFont->setGeometry(8, 68, 355, 20);
+
+    Label4 = new QLabel(TrQ("frmConfig", "音量"), this);
+    Label4->setObjectName("Label4");
+    Label4->setGeometry(371, 52, 82, 17);
+
+    spnVolume = new QSpinBox(this);
+    spnVolume->setObjectName("spnVolume");
+    spnVolume->setRange(kMinVolumeDb, kMaxVolumeDb);
+    spnVolume->setSuffix(" dB");
+    spnVolume->setGeometry(371, 68, 82, 20);
+    spnVolume->setValue(ReadSynthSettings(settings_).volumeDb);
+    Label4->setBuddy(spnVolume);
 
     Label2 = new QLabel(TrQ("frmConfig", "MIDI入力デバイス"), this);
     Label2->setObjectName("Label2");
@@ -231,7 +244,16 @@ void frmConfig::save() {
     if (chosenSound_ && soundFonts_.synth)
         soundFonts_.synth->useSoundFont(std::move(*chosenSound_));
     chosenSound_.reset();
+    saveVolume();
     accept();
+}
+
+// An unchanged volume writes nothing; a new one is heard at once.
+void frmConfig::saveVolume() {
+    const int volume = spnVolume->value();
+    if (volume == ReadSynthSettings(settings_).volumeDb) return;
+    WriteSynthVolume(settings_, volume);
+    if (soundFonts_.synth) soundFonts_.synth->setVolumeDb(volume);
 }
 
 void ShowConfigDialog(MidiSystem& system, SettingsStore& settings, QWidget* parent,

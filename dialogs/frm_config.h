@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 
 namespace orvane {
 
@@ -36,6 +37,8 @@ struct SoundFontChoice {
 // default, the installed ones, or another file. A chosen SoundFont is loaded
 // at once, so that one that will not load is refused while the dialog is
 // open and the sound stays as it was; setting hands it to the synthesizer.
+// Beside it, the synthesizer's volume in decibels (SoundFonts differ in
+// loudness), which setting saves and applies at once.
 // Built anew for every opening; it reads the device lists and the saved
 // choices when it is made.
 class frmConfig final : public QDialog {
@@ -48,6 +51,7 @@ class frmConfig final : public QDialog {
     void load();
     void loadInputs(OwnPorts& own);
     void loadSoundFonts();
+    void saveVolume();
     int listedSoundFont(const std::string& path);
     int addSoundFont(const std::string& path);
     void chooseSoundFont(int entry);
@@ -63,6 +67,8 @@ class frmConfig final : public QDialog {
     QComboBox* cmbMidiDevice;
     QLabel* Label3;
     QComboBox* cmbSoundFont;
+    QLabel* Label4;
+    QSpinBox* spnVolume;
     QLabel* Label2;
     QComboBox* cmbMidiInput;
     QPushButton* cmdOK;

@@ -53,9 +53,9 @@ void showProgress(QProgressDialog& dialog, const RenderState& state) {
 }  // namespace
 
 ExportResult ExportSongWithProgress(const EventTable& events, const std::string& path,
-                                    std::string_view title, const std::string& soundFont,
+                                    std::string_view title, const ExportSound& sound,
                                     QWidget* parent) {
-    if (SongFormatOf(path) != SongFormat::Wav) return ExportSong(events, path, title, soundFont);
+    if (SongFormatOf(path) != SongFormat::Wav) return ExportSong(events, path, title, sound);
 
     QProgressDialog dialog(
         QCoreApplication::translate("SongExport", "WAVファイルに書き出しています…"),
@@ -72,12 +72,11 @@ ExportResult ExportSongWithProgress(const EventTable& events, const std::string&
     ExportResult result;
     std::thread worker([&] {
         lowerThisThreadsPriority();
-        result =
-            ExportWav(events, path, soundFont, [&state](std::int64_t done, std::int64_t total) {
-                state.done = done;
-                state.total = total;
-                return !state.cancelled;
-            });
+        result = ExportWav(events, path, sound, [&state](std::int64_t done, std::int64_t total) {
+            state.done = done;
+            state.total = total;
+            return !state.cancelled;
+        });
         state.finished = true;
     });
 

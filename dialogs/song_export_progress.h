@@ -19,7 +19,7 @@ inline constexpr int kRenderProgressDelayMs = 500;
 // dialog over `parent` shows how far it has come, and its Cancel stops it
 // (the result is then Stopped and nothing is left under the name).
 ExportResult ExportSongWithProgress(const EventTable& events, const std::string& path,
-                                    std::string_view title, const std::string& soundFont,
+                                    std::string_view title, const ExportSound& sound,
                                     QWidget* parent);
 
 }  // namespace orvane

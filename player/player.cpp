@@ -81,8 +81,8 @@ void Player::StopHandling() {
 void Player::CloseRequest() {
     if (playing_) sender_.EndSoundingNotes();
     closing_ = true;
-    services_.midi.CloseMidiPort(midiPort);
-    services_.midi.OpenMidiPort(midiPort, services_.dialogs);
+    // Closed, and not opened again only to be closed: each open of the
+    // built-in synthesizer starts its sound output anew.
     services_.midi.CloseMidiPort(midiPort);
 }
 

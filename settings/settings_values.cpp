@@ -42,11 +42,17 @@ SynthSettings ReadSynthSettings(const SettingsStore& store) {
     if (latency && *latency >= kMinLatencyMs && *latency <= kMaxLatencyMs) s.latencyMs = *latency;
     if (s.audioFile.empty()) s.audioFile = "fluidsynth.wav";
     s.jackConnect = ParseWholeNumber(store.readSetting("Orvane", "SYNTH", "JACKCONNECT", "")) != 0;
+    const auto volume = ParseWholeNumber(store.readSetting("Orvane", "SYNTH", "VOLUME", ""));
+    if (volume && *volume >= kMinVolumeDb && *volume <= kMaxVolumeDb) s.volumeDb = *volume;
     return s;
 }
 
 void WriteSoundFont(SettingsStore& store, const std::string& path) {
     store.writeSetting("Orvane", "SYNTH", "SOUNDFONT", path);
+}
+
+void WriteSynthVolume(SettingsStore& store, int volumeDb) {
+    store.writeSetting("Orvane", "SYNTH", "VOLUME", std::to_string(volumeDb));
 }
 
 OwnPortsChoice ReadOwnPortsChoice(const SettingsStore& store) {

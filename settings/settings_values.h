@@ -35,13 +35,21 @@ struct SynthSettings {
     // "JACKCONNECT": "0" leaves the JACK output's ports unconnected; anything
     // else connects them to the system's playback ports.
     bool jackConnect = true;
+    // "VOLUME": the built-in synthesizer's level in decibels, chosen beside
+    // the SoundFont (SoundFonts differ in loudness); 0 when unset or unusable.
+    int volumeDb = 0;
 };
 // The range of "LATENCY" that is taken; other values read as unset.
 inline constexpr int kMinLatencyMs = 2;
 inline constexpr int kMaxLatencyMs = 500;
+// The range of "VOLUME" that is taken; other values read as 0.
+inline constexpr int kMinVolumeDb = -24;
+inline constexpr int kMaxVolumeDb = 12;
 SynthSettings ReadSynthSettings(const SettingsStore& store);
 // "SOUNDFONT": the file's path, or empty for the system's default.
 void WriteSoundFont(SettingsStore& store, const std::string& path);
+// "VOLUME": decibels, a whole number.
+void WriteSynthVolume(SettingsStore& store, int volumeDb);
 
 // "Orvane"/"MIDI"/"OWNPORTS": the MIDI API that carries Orvane's own ports:
 // "alsa", "jack" or "none"; anything else (unset) chooses by itself.

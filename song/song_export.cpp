@@ -77,13 +77,14 @@ bool WriteWavFile(const EventTable& events, const RenderPlan& plan, BuiltinSynth
     return rendered && going && wav.close() && file.commit().ok();
 }
 
-ExportResult ExportWav(const EventTable& events, const std::string& path,
-                       const std::string& configuredSoundFont, const RenderCheck& check) {
+ExportResult ExportWav(const EventTable& events, const std::string& path, const ExportSound& sound,
+                       const RenderCheck& check) {
     const SteadyClock clock;
     BuiltinSynth synth(clock);
+    synth.setVolumeDb(sound.volumeDb);
     const RenderPlan plan = PlanRender(events, synth.sampleRate());
     if (!FitsInWav(plan)) return {ExportOutcome::TooLong, {}};
-    const std::string soundFont = BuiltinSynth::FindSoundFont(configuredSoundFont);
+    const std::string soundFont = BuiltinSynth::FindSoundFont(sound.soundFont);
     if (soundFont.empty() || !synth.ensureLoaded(soundFont)) {
         return {ExportOutcome::NoSoundFont, soundFont};
     }
@@ -99,9 +100,9 @@ ExportResult ExportSmf(const EventTable& events, const std::string& path, std::s
 }
 
 ExportResult ExportSong(const EventTable& events, const std::string& path, std::string_view title,
-                        const std::string& configuredSoundFont, const RenderCheck& check) {
+                        const ExportSound& sound, const RenderCheck& check) {
     if (SongFormatOf(path) == SongFormat::Wav) {
-        return ExportWav(events, path, configuredSoundFont, check);
+        return ExportWav(events, path, sound, check);
     }
     return ExportSmf(events, path, title);
 }

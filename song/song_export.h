@@ -35,6 +35,13 @@ Status WriteSmfFile(const EventTable& events, std::string_view title, const std:
 // Whether audio of this plan fits in a WAV file, whose sizes are 32-bit.
 bool FitsInWav(const RenderPlan& plan);
 
+// The built-in synthesizer's sound for a WAV export, as the device dialog
+// chose it for the live sound.
+struct ExportSound {
+    std::string soundFont;  // the configured SoundFont; empty: the system's
+    int volumeDb = 0;       // the volume beside it
+};
+
 // Told after each piece of a render how far it has come; false stops it.
 using RenderCheck = std::function<bool(std::int64_t framesDone, std::int64_t framesTotal)>;
 
@@ -61,15 +68,16 @@ struct ExportResult {
 
 // The whole WAV export of a song, as orvane-song makes it, on an offline
 // synth of its own (never the live one) with the configured SoundFont, found
-// as the program finds it. Runs on whichever one thread calls it.
-ExportResult ExportWav(const EventTable& events, const std::string& path,
-                       const std::string& configuredSoundFont, const RenderCheck& check = {});
+// as the program finds it, at its volume. Runs on whichever one thread calls
+// it.
+ExportResult ExportWav(const EventTable& events, const std::string& path, const ExportSound& sound,
+                       const RenderCheck& check = {});
 // The same for a Standard MIDI File.
 ExportResult ExportSmf(const EventTable& events, const std::string& path, std::string_view title);
 // The export that the suffix of `path` asks for: WAV audio for ".wav", else
 // a Standard MIDI File.
 ExportResult ExportSong(const EventTable& events, const std::string& path, std::string_view title,
-                        const std::string& configuredSoundFont, const RenderCheck& check = {});
+                        const ExportSound& sound, const RenderCheck& check = {});
 
 // What the window says when an export failed (not when it was stopped).
 std::string ExportFailureMessage(const ExportResult& result, const std::string& path);

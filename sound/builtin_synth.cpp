@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "midi/midi_output.h"
@@ -326,12 +329,14 @@ void BuiltinSynth::followSampleRate(int rate) {
 
 void BuiltinSynth::stopAudio() {
     if (users_ == 0 || --users_ > 0) return;
+    fadeOut();
     LogVerbose("sound closes: " + output_->describe());
     if (keepOutput_) {
         static_cast<FileOutput*>(output_.get())->pause();
     } else {
         output_.reset();
     }
+    fade_.reset();
     // Nothing renders now: what the output did not take is applied here, so
     // the silence below ends it too.
     queued_ = false;
@@ -341,6 +346,20 @@ void BuiltinSynth::stopAudio() {
     if (pendingSound_) {
         takeSound(*pendingSound_);
         pendingSound_.reset();
+    }
+}
+
+void BuiltinSynth::fadeOut() {
+    const auto frames = [this](double seconds) {
+        return static_cast<std::int64_t>(std::lround(seconds * sampleRate_));
+    };
+    fade_.start(frames(kStopFadeSeconds), output_->bufferFrames() + frames(kStopTrailSeconds));
+    const double playOut = kStopFadeSeconds + kStopTrailSeconds +
+                           static_cast<double>(output_->bufferFrames()) / sampleRate_;
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(playOut + kStopWaitSeconds);
+    while (!fade_.finished() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -376,6 +395,18 @@ void BuiltinSynth::renderForOutput(float* left, float* right, int step, int fram
             fluid_synth_write_float(synth_, count, left + offset * step, 0, step,
                                     right + offset * step, 0, step);
         });
+    fade_.apply(left, right, step, frames,
+                [this] { return fluid_synth_get_active_voice_count(synth_) == 0; });
+    const float volume = volume_.load(std::memory_order_relaxed);
+    if (volume == 1.0f) return;
+    for (int i = 0; i < frames; ++i) {
+        left[i * step] *= volume;
+        right[i * step] *= volume;
+    }
+}
+
+void BuiltinSynth::setVolumeDb(double volumeDb) {
+    volume_.store(static_cast<float>(std::pow(10.0, volumeDb / 20)), std::memory_order_relaxed);
 }
 
 void BuiltinSynth::apply(const ShortMessage& m) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/result.h"
 #include "sound/audio_output.h"
 #include "sound/message_queue.h"
+#include "sound/stop_fade.h"
 #include "sound/synth_schedule.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -97,10 +99,20 @@ class BuiltinSynth {
 
     // Starts the audio output. Counted: every successful start needs one stop.
     bool startAudio(const AudioConfig& config);
-    // When the last user stops, whatever is still scheduled is dropped, every
-    // note is silenced and the output goes (the "file" output stays, writing
-    // silence, until the synth is destroyed, which completes its file).
+    // When the last user stops, the sound fades out (kStopFadeSeconds) and
+    // plays out of the output, then whatever is still scheduled is dropped,
+    // every note is silenced and the output goes (the "file" output stays,
+    // writing silence, until the synth is destroyed, which completes its
+    // file). Waits for the fade, up to kStopWaitSeconds beyond it.
     void stopAudio();
+    // Long enough that the end makes no click, short enough that STOP still
+    // sounds like a stop.
+    static constexpr double kStopFadeSeconds = 0.030;
+    // What an output holds beyond the buffer it reports (a server's own
+    // period, a driver's periods), played out after the fade.
+    static constexpr double kStopTrailSeconds = 0.020;
+    // An output that no longer renders (its server died) closes all the same.
+    static constexpr double kStopWaitSeconds = 0.250;
     bool audioRunning() const { return output_ != nullptr && users_ > 0; }
     // The running output, or null.
     const AudioOutput* audioOutput() const { return users_ > 0 ? output_.get() : nullptr; }
@@ -122,6 +134,11 @@ class BuiltinSynth {
     // The MIDI system reset: every voice stopped, and every channel back to
     // program 0 with its controllers reset. Reverb and chorus carry on as set.
     void reset();
+    // The level of everything the synth renders, in decibels; any thread,
+    // at any time. SoundFonts differ in loudness, and this evens them out.
+    void setVolumeDb(double volumeDb);
+    // That level as a factor.
+    float volume() const { return volume_.load(std::memory_order_relaxed); }
 
     // Renders without an audio output, for offline use: interleaved stereo.
     // Only while no output runs (checked in the test build).
@@ -143,6 +160,8 @@ class BuiltinSynth {
     void renderForOutput(float* left, float* right, int step, int frames);
     std::unique_ptr<AudioOutput> createOutput(const std::string& driver, const AudioConfig& config);
     void followSampleRate(int rate);
+    // Lets the running output fade out and play what it holds.
+    void fadeOut();
     // Only while no output renders.
     void takeSound(LoadedSoundFont& sound);
 
@@ -164,6 +183,8 @@ class BuiltinSynth {
     // thread never waits on a lock that the GUI thread holds.
     bool queued_ = false;
     MessageQueue queue_;
+    StopFade fade_;
+    std::atomic<float> volume_{1.0f};  // as a factor
     int lost_ = 0;
     int sampleRate_ = 44100;
 };

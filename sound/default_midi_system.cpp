@@ -97,6 +97,7 @@ Result<std::unique_ptr<MidiOutput>> DefaultMidiSystem::openBuiltin() {
                                     BuiltinSynth::kDefaultLatencySeconds};
     if (s.latencyMs > 0) audio.latencySeconds = s.latencyMs / 1000.0;
     audio.jackConnect = s.jackConnect;
+    synth_->setVolumeDb(s.volumeDb);
     if (!synth_->startAudio(audio)) return Status::Failed(synth_->audioError());
     return std::unique_ptr<MidiOutput>(std::make_unique<BuiltinOutput>(*synth_));
 }

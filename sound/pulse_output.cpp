@@ -103,7 +103,9 @@ bool PulseOutput::connect(std::string& error) {
     }
     if (!waitUntilReady(error)) return false;
     started_ = true;
-    playing_ = true;
+    // Here on the caller's thread: what a resume owes is written later, on
+    // libpulse's.
+    followSuspension(false);
     return true;
 }
 
@@ -277,10 +279,8 @@ void PulseOutput::onStreamState(pa_stream* stream, void* data) {
             // Found again: the server asks for audio from here on.
             pa_threaded_mainloop_get_api(self->loop_)->time_free(self->retryTimer_);
             self->retryTimer_ = nullptr;
-            self->freewheelFrom_ = -1;
             ++self->reconnects_;
-            self->playing_ = true;
-            self->lastRequest_ = 0;
+            self->followSuspension(true);
         }
     }
     pa_threaded_mainloop_signal(self->loop_, 0);
@@ -297,15 +297,26 @@ void PulseOutput::onUnderflow(pa_stream*, void* self) {
 void PulseOutput::onSuspended(pa_stream* stream, void* data) {
     auto* self = static_cast<PulseOutput*>(data);
     if (stream != self->stream_ || self->closing_) return;
-    if (pa_stream_is_suspended(stream) > 0) {
-        self->playing_ = false;
-        self->lastRequest_ = 0;
-        self->startFreewheel();
-    } else {
-        self->freewheelFrom_ = -1;
-        self->playing_ = true;
-        self->lastRequest_ = 0;
+    self->followSuspension(true);
+}
+
+// On a ready stream: a suspended sink plays nothing, so the freewheel keeps
+// time; a sink that resumes gets at once what the server asked for meanwhile
+// (`writeOwed`). A server asks again only when it has played something, so a
+// request it made while suspended (a stream made on a suspended sink gets
+// only that one) would otherwise wait for ever.
+void PulseOutput::followSuspension(bool writeOwed) {
+    lastRequest_ = 0;
+    if (pa_stream_is_suspended(stream_) > 0) {
+        playing_ = false;
+        startFreewheel();
+        return;
     }
+    freewheelFrom_ = -1;
+    playing_ = true;
+    if (!writeOwed) return;
+    const std::size_t owed = pa_stream_writable_size(stream_);
+    if (owed != static_cast<std::size_t>(-1) && owed > 0) write(owed);
 }
 
 // Renders what the server asked for, straight into the server's memory.
@@ -314,9 +325,8 @@ void PulseOutput::write(std::size_t bytes) {
         raised_ = true;
         realtime_ = static_cast<int>(RaiseToRealtime());
     }
-    // A request sent just before the sink was suspended can arrive after it:
-    // the freewheel keeps time until the sink resumes, and the server asks
-    // again for what was not written.
+    // A request that arrives while the sink is suspended waits: the freewheel
+    // keeps time, and the resume writes what is owed (followSuspension).
     if (pa_stream_is_suspended(stream_) > 0) return;
     // Audio the server asks for is audio it plays: no more rendering into
     // nothing alongside.

@@ -79,6 +79,7 @@ class PulseOutput final : public AudioOutput {
     void write(std::size_t bytes);
     void renderToServer(std::size_t bytes);
     void underflow();
+    void followSuspension(bool writeOwed);
     void resize(double seconds);
     void settle();
     void lost();

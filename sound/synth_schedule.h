@@ -89,7 +89,9 @@ class SynthSchedule {
     template <typename Apply>
     void add(const ShortMessage& message, std::int64_t frame, Apply&& apply);
     // Render thread: renders `frames` frames through `write(offset, count)`,
-    // applying each message just before the block that holds its frame.
+    // applying each message just before the block that holds its frame. Each
+    // write covers all it can up to the next such block: a synth that renders
+    // on several threads wakes and waits for them at every write.
     template <typename Apply, typename Write>
     void render(int frames, Apply&& apply, Write&& write);
     // Drops every message still waiting for its moment.
@@ -157,7 +159,17 @@ void SynthSchedule::render(int frames, Apply&& apply, Write&& write) {
             std::move(&waiting_[due], &waiting_[count_], &waiting_[0]);
             count_ -= due;
         }
-        const int chunk = std::min(frames - done, kBlockFrames - inBlock);
+        // Up to the start of the block that holds the next waiting message,
+        // and at least to the end of this block: a message for a frame
+        // already begun waits for the next block start.
+        std::int64_t until = position + (frames - done);
+        if (count_ > 0) {
+            // Frames in the table are never negative (add).
+            const std::int64_t next = waiting_[0].frame;
+            const std::int64_t blockOfNext = next - next % kBlockFrames;
+            until = std::min(until, std::max(blockOfNext, position + kBlockFrames - inBlock));
+        }
+        const auto chunk = static_cast<int>(until - position);
         write(done, chunk);
         done += chunk;
         position += chunk;

@@ -447,6 +447,10 @@ Do you want to download it now?</translation>
         <source>SoundFontを読み込めないため、音は変わりません: </source>
         <translation>The SoundFont cannot be loaded, so the sound stays as it was: </translation>
     </message>
+    <message>
+        <source>音量</source>
+        <translation>Volume</translation>
+    </message>
 </context>
 <context>
     <name>frmHowTo</name>

@@ -26,9 +26,10 @@ bool isComposerKeyCode(int code) {
 
 // A take's export that shows a render's progress over `parent`.
 SongExporter ExportWithProgress(const SettingsStore& settings, QWidget* parent) {
-    return [parent, soundFont = ReadSynthSettings(settings).soundFont](
+    const SynthSettings synth = ReadSynthSettings(settings);
+    return [parent, sound = ExportSound{synth.soundFont, synth.volumeDb}](
                const EventTable& song, const std::string& path, std::string_view title) {
-        return ExportSongWithProgress(song, path, title, soundFont, parent);
+        return ExportSongWithProgress(song, path, title, sound, parent);
     };
 }
 

@@ -46,7 +46,7 @@ class PictureBox final : public QWidget {
 frmPlayer::frmPlayer(AppServices& app, QWidget* parent)
     : QWidget(parent),
       dialogs_(this),
-      soundFont_(ReadSynthSettings(app.settings).soundFont),
+      sound_{ReadSynthSettings(app.settings).soundFont, ReadSynthSettings(app.settings).volumeDb},
       ownPorts_(HoldOwnPorts(app.midi.system())) {
     player_ = std::make_unique<Player>(
         PlayerServices{app.midi, dialogs_, app.clock, app.pump, UserDecimalPoint()});
@@ -94,8 +94,8 @@ void frmPlayer::exportSong() {
         QCoreApplication::translate("frmPlayer", "曲を書き出す").toStdString();
     const std::string path = dialogs_.saveFile({MidiFileType(), WavFileType()}, "", title, "mid");
     if (path.empty()) return;
-    const ExportResult result = ExportSongWithProgress(
-        player_->events, path, SongTitleOf(player_->SongPath), soundFont_, this);
+    const ExportResult result =
+        ExportSongWithProgress(player_->events, path, SongTitleOf(player_->SongPath), sound_, this);
     if (result.outcome != ExportOutcome::Written && result.outcome != ExportOutcome::Stopped) {
         const std::string message = ExportFailureMessage(result, path);
         LogFailure(message);

@@ -7,6 +7,7 @@
 #include "midi/own_ports.h"
 #include "platform/qt_dialogs.h"
 #include "player/player.h"
+#include "song/song_export.h"
 
 class QPushButton;
 
@@ -45,7 +46,7 @@ class frmPlayer final : public QWidget {
     void addExportAction();
 
     QtDialogs dialogs_;
-    std::string soundFont_;  // the configured one, for a WAV export
+    ExportSound sound_;  // the configured one, for a WAV export
     std::unique_ptr<Player> player_;
     QWidget* picMain_ = nullptr;
     QPushButton* cmdOPEN_ = nullptr;

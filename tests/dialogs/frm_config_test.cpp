@@ -5,14 +5,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
 #include "midi/own_ports.h"
+#include "settings/settings_values.h"
 #include "sound/default_midi_system.h"
 #include "tests/support/capture_midi.h"
 #include "tests/support/files.h"
@@ -308,6 +311,31 @@ TEST_F(FrmConfigSoundFontTest, ASoundFontChosenIsSavedAndPlaysOnceSet) {
     set(dialog);
     EXPECT_EQ(savedSoundFont(), "");
     EXPECT_EQ(playing(), BuiltinSynth::FindSoundFont(""));
+}
+
+// The volume beside the SoundFont shows what is saved; setting saves a new
+// one and the synthesizer plays at it at once.
+TEST_F(FrmConfigSoundFontTest, TheVolumeIsSavedAndHeardOnceSet) {
+    const auto volume = [](frmConfig& d) { return d.findChild<QSpinBox*>("spnVolume"); };
+    {
+        frmConfig dialog(system, settings, choice());
+        EXPECT_EQ(volume(dialog)->value(), 0);
+        EXPECT_EQ(volume(dialog)->minimum(), kMinVolumeDb);
+        EXPECT_EQ(volume(dialog)->maximum(), kMaxVolumeDb);
+        volume(dialog)->setValue(-30);  // beyond its range: the lowest
+        dialog.close();
+    }
+    EXPECT_EQ(settings.readSetting("Orvane", "SYNTH", "VOLUME", "none"), "none");
+    EXPECT_EQ(system.builtinSynth().volume(), 1.0f);
+    {
+        frmConfig dialog(system, settings, choice());
+        volume(dialog)->setValue(6);
+        set(dialog);
+    }
+    EXPECT_EQ(settings.readSetting("Orvane", "SYNTH", "VOLUME", "none"), "6");
+    EXPECT_NEAR(system.builtinSynth().volume(), std::pow(10.0, 6.0 / 20), 1e-6);
+    frmConfig dialog(system, settings, choice());
+    EXPECT_EQ(volume(dialog)->value(), 6);
 }
 
 struct FaultyChoice {

@@ -53,7 +53,7 @@ TEST(SongExportProgress, ACancelledRenderLeavesNothingAndKeepsTheOlderFileAndThe
     bool closed = true;
     QTimer::singleShot(100, [&] { closed = window.close(); });
     const ExportResult result =
-        ExportSongWithProgress(LongSong(), path.toStdString(), "song", "", &window);
+        ExportSongWithProgress(LongSong(), path.toStdString(), "song", {}, &window);
 
     EXPECT_FALSE(closed) << "the window stays while its export runs";
     EXPECT_TRUE(shown) << "the progress shows once the render takes a while";

@@ -192,7 +192,7 @@ class PlayerExport : public PlayerWindow {
     std::string golden(const QString& name) {
         const EventTable song = ReadSongFile(GoldenSongPath(), ".")->events;
         const std::string path = dir.filePath(name).toStdString();
-        EXPECT_EQ(ExportSong(song, path, "golden", "").outcome, ExportOutcome::Written);
+        EXPECT_EQ(ExportSong(song, path, "golden", {}).outcome, ExportOutcome::Written);
         return ReadFile(dir.filePath(name));
     }
 

@@ -197,16 +197,16 @@ TEST_F(Playback, ClosingEndsThePlaybackAndItsSoundingNotesAtOnce) {
               (std::vector<std::int32_t>{on(8, 64, 0), on(9, 42, 0)}));
     EXPECT_EQ(system.sent().back().due, kDueNow);
     EXPECT_NEAR(clock.now() - kStart, 0.6, 1e-9);
-    // Closed, opened once more and closed: the close as it always goes.
-    EXPECT_EQ(system.opened(), (std::vector<int>{-1, -1}));
+    // Closed, and not opened again only to be closed.
+    EXPECT_EQ(system.opened(), (std::vector<int>{-1}));
     EXPECT_EQ(system.openOutputs(), 0);
     EXPECT_FALSE(control.MidiIsOpen());
     EXPECT_FALSE(player.playing());
 }
 
-TEST_F(Playback, ClosingWhileIdleClosesOpensAndClosesThePort) {
+TEST_F(Playback, ClosingWhileIdleOpensNothing) {
     player.CloseRequest();
-    EXPECT_EQ(system.opened(), (std::vector<int>{-1}));
+    EXPECT_TRUE(system.opened().empty());
     EXPECT_EQ(system.openOutputs(), 0);
     EXPECT_FALSE(control.MidiIsOpen());
     EXPECT_TRUE(system.sent().empty());

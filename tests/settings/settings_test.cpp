@@ -155,6 +155,21 @@ TEST_F(IniSettingsTest, LatencyIsTakenOnlyWhereItCanPlay) {
     }
 }
 
+// The volume beside the SoundFont: whole decibels from -24 to +12, as the
+// device dialog writes them; anything else is the SoundFont's own level.
+TEST_F(IniSettingsTest, TheVolumeReadsBackWithinItsRange) {
+    const std::pair<const char*, int> cases[] = {
+        {"-6", -6}, {"12", 12}, {"-24", -24}, {"0", 0},   {"13", 0},
+        {"-25", 0}, {"", 0},    {"loud", 0},  {"1.5", 0},
+    };
+    for (const auto& [text, db] : cases) {
+        store.writeSetting("Orvane", "SYNTH", "VOLUME", text);
+        EXPECT_EQ(ReadSynthSettings(store).volumeDb, db) << '"' << text << '"';
+    }
+    WriteSynthVolume(store, -9);
+    EXPECT_EQ(ReadSynthSettings(IniSettingsStore(dir.path().toStdString())).volumeDb, -9);
+}
+
 // Only "0" keeps the JACK output's ports to themselves; unset connects them.
 TEST_F(IniSettingsTest, JackConnectIsOnUnlessZero) {
     EXPECT_TRUE(ReadSynthSettings(store).jackConnect);

@@ -2,9 +2,13 @@
 #include "song/song_export.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/soundfonts.h"
@@ -49,11 +53,40 @@ TEST(SongExportWav, PlaysTheSoundFontChosen) {
     song.append(0.5f, "OFF", 0, 0, 60, 0);
     const std::string standard = dir.filePath("standard.wav").toStdString();
     const std::string small = dir.filePath("small.wav").toStdString();
-    ASSERT_EQ(ExportWav(song, standard, "").outcome, ExportOutcome::Written);
-    ASSERT_EQ(ExportWav(song, small, test::kSmallSoundFont).outcome, ExportOutcome::Written);
+    ASSERT_EQ(ExportWav(song, standard, {}).outcome, ExportOutcome::Written);
+    ASSERT_EQ(ExportWav(song, small, {test::kSmallSoundFont}).outcome, ExportOutcome::Written);
     const std::string a = test::ReadFile(standard), b = test::ReadFile(small);
     EXPECT_EQ(a.size(), b.size());
     EXPECT_NE(a, b);
+}
+
+// The loudest sample of a WAV file, 0..1.
+double PeakOf(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return -1;
+    std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    double peak = 0;
+    for (const float s : samples) peak = std::max(peak, std::fabs(double(s)));
+    return peak;
+}
+
+// The export plays at the volume chosen beside the SoundFont, as the live
+// synthesizer does.
+TEST(SongExportWav, PlaysAtTheVolumeChosen) {
+    QTemporaryDir dir;
+    EventTable song;
+    song.append(0.0f, "ON", 0, 0, 60, 100);
+    song.append(0.5f, "OFF", 0, 0, 60, 0);
+    const std::string full = dir.filePath("full.wav").toStdString();
+    const std::string quiet = dir.filePath("quiet.wav").toStdString();
+    ASSERT_EQ(ExportWav(song, full, {}).outcome, ExportOutcome::Written);
+    ASSERT_EQ(ExportWav(song, quiet, {"", -12}).outcome, ExportOutcome::Written);
+    ASSERT_GT(PeakOf(full), 0.01);
+    // Within the 16-bit samples' rounding.
+    EXPECT_NEAR(20 * std::log10(PeakOf(quiet) / PeakOf(full)), -12, 0.05);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "song/song_render.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/number_text.h"
 #include "song/song_reader.h"
+#include "song/sounding_notes.h"
 
 namespace orvane {
 namespace {
@@ -146,6 +152,57 @@ TEST_F(SongRender, NotesLeftSoundingEndAndTheAudioFadesToSilence) {
     EXPECT_LT(level(2.7, 2.8), level(0.8, 0.9) / 100);  // released at the start of the tail
     EXPECT_EQ(audio[audio.size() - 1], 0.0f);
     EXPECT_EQ(audio[audio.size() - 2], 0.0f);
+}
+
+// The render writes whole spans between events; the audio is the same, sample
+// for sample, as when every 64-frame block was written alone.
+TEST_F(SongRender, RenderingInSpansSoundsExactlyAsBlockByBlock) {
+    std::string song;
+    for (int step = 0; step < 40; ++step) {
+        const std::string t = FormatTimeText(step * 0.0625, ".");
+        song += t + "\tON\t9\t1\t" + (step % 4 ? "42" : "36") + "\t100\r\n";
+        if (step % 8 == 0) {
+            for (const int note : {60, 64, 67}) {
+                if (step > 0) song += t + "\tOFF\t8\t" + std::to_string(note) + "\r\n";
+                song += t + "\tON\t8\t94\t" + std::to_string(note) + "\t90\r\n";
+            }
+        }
+        song += t + "\tON\t1\t81\t" + std::to_string(72 + step % 5) + "\t120\r\n";
+    }
+    const EventTable events = ReadSongText(song, ".").events;
+    const RenderPlan plan = PlanRender(events, kRate);
+    const std::vector<float> spans = render(events, plan);
+    const int spanVoices = fluid_synth_get_active_voice_count(synth.synth());
+
+    // A synth of its own: the reset before a render leaves the reverberation.
+    BuiltinSynth byBlock;
+    ASSERT_TRUE(byBlock.ensureLoaded(""));
+    byBlock.reset();
+    std::vector<float> blocks;
+    std::array<float, 2 * SynthSchedule::kBlockFrames> block{};
+    const auto renderTo = [&](std::int64_t frame) {
+        while (static_cast<std::int64_t>(blocks.size() / 2) < frame) {
+            byBlock.render(block.data(), SynthSchedule::kBlockFrames);
+            blocks.insert(blocks.end(), block.begin(), block.end());
+        }
+    };
+    SoundingNotes sounding;
+    for (const RenderPlan::Placed& placed : plan.events) {
+        renderTo(placed.frame);
+        for (const ShortMessage& m : events.messages(placed.event)) {
+            byBlock.send(m);
+            sounding.track(m);
+        }
+    }
+    for (const ShortMessage& off : sounding.endAll()) byBlock.send(off);
+    renderTo(plan.totalFrames);
+    EXPECT_EQ(fluid_synth_get_active_voice_count(byBlock.synth()), spanVoices);
+
+    // Up to the fade that the render puts on its last tenth of a second.
+    const auto compared = static_cast<std::ptrdiff_t>(2 * (plan.totalFrames - kRate / 10));
+    ASSERT_EQ(spans.size(), blocks.size());
+    EXPECT_TRUE(std::equal(spans.begin(), spans.begin() + compared, blocks.begin()));
+    EXPECT_GT(*std::max_element(spans.begin(), spans.end()), 0.05f);
 }
 
 TEST_F(SongRender, StopsWhenTheSinkFailsAndTellsProgress) {

@@ -182,6 +182,71 @@ TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
     }
 }
 
+// The volume beside the SoundFont scales all the synthesizer renders, and
+// the device open takes it from the settings.
+TEST(BuiltinSynth, TheVolumeScalesTheSoundAndTheOpenTakesItFromTheSettings) {
+    const auto note = [](BuiltinSynth& synth) {
+        synth.send(*UnpackShortMessage(PackShortMessage(kNoteOn, 0, 60, 127)));
+        return renderMono(synth, 0.3);
+    };
+    BuiltinSynth plain;
+    ASSERT_TRUE(plain.ensureLoaded("")) << "no General MIDI SoundFont installed";
+    const std::vector<float> full = note(plain);
+
+    QTemporaryDir dir;
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", (dir.path() + "/v.wav").toStdString());
+    settings.writeSetting("Orvane", "SYNTH", "VOLUME", "-12");
+    DefaultMidiSystem system(settings);
+    ASSERT_NE(test::Opened(system.open(-1)), nullptr);  // opened and closed again
+    const std::vector<float> quiet = note(system.builtinSynth());
+    EXPECT_NEAR(20 * std::log10(rms(quiet) / rms(full)), -12, 0.01);
+}
+
+// The last port's close brings a held note down over tens of milliseconds
+// and plays that out before the output goes: cut at the music's level, the
+// sound would end with a click.
+TEST(BuiltinSynth, TheSoundFadesOutWhenTheLastPortCloses) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/stop.wav").toStdString();
+    test::MemorySettings settings;
+    settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+    settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", path);
+    {
+        DefaultMidiSystem system(settings);
+        auto out = test::Opened(system.open(-1));
+        ASSERT_NE(out, nullptr);
+        out->send(PackShortMessage(kProgramChange, 0, 19, 0), kDueNow);  // an organ: it holds
+        out->send(PackShortMessage(kNoteOn, 0, 60, 127), kDueNow);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        out.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> stereo(static_cast<size_t>(info.frames) * 2);
+    ASSERT_EQ(sf_readf_float(file, stereo.data(), info.frames), info.frames);
+    sf_close(file);
+
+    // Where the sound ends, and its level over a span ending so many seconds
+    // before that.
+    size_t end = stereo.size();
+    while (end > 0 && stereo[end - 1] == 0.0f) --end;
+    const auto levelBefore = [&](double from, double to) {
+        const auto a = end - 2 * static_cast<size_t>(from * info.samplerate);
+        const auto b = end - 2 * static_cast<size_t>(to * info.samplerate);
+        return rms(std::vector<float>(stereo.begin() + static_cast<std::ptrdiff_t>(a),
+                                      stereo.begin() + static_cast<std::ptrdiff_t>(b)));
+    };
+    ASSERT_GT(end, 2u * static_cast<size_t>(0.3 * info.samplerate)) << "no sound";
+    const double music = levelBefore(0.15, 0.05);
+    const double last = levelBefore(0.003, 0);
+    EXPECT_GT(music, 0.01);
+    EXPECT_LT(20 * std::log10(last / music), -20) << "the sound was cut, not faded";
+}
+
 TEST(BuiltinSynth, AMissingSoundFontOrDriverFailsTheOpenAndSaysWhy) {
     const struct {
         const char* key;

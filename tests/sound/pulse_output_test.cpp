@@ -239,6 +239,23 @@ TEST_F(PulseOutputTest, ASuspendedSinkKeepsTheSynthesizerInTime) {
     EXPECT_EQ(output->reconnects(), 0);
 }
 
+// A stream made while the sink is suspended (by hand, or a card that JACK
+// holds) gets its one request then; the sink that resumes plays it all the
+// same, and meanwhile the synthesizer keeps time.
+TEST_F(PulseOutputTest, AStreamMadeOnASuspendedSinkPlaysWhenTheSinkResumes) {
+    server.pactl("suspend-sink out 1");
+    Tone tone;
+    auto started = PulseOutput::Start(tone.render(), kRate, options(0.020));
+    ASSERT_TRUE(started.ok()) << started.message();
+    const auto& output = *started;
+    EXPECT_FALSE(output->playing());
+    EXPECT_TRUE(waitFor([&] { return tone.frames > kRate / 4; })) << "the synthesizer stood still";
+    server.pactl("suspend-sink out 0");
+    EXPECT_TRUE(waitFor([&] { return output->playing(); }));
+    EXPECT_GT(server.recordPeak(0.3), 0.05) << "nothing plays after the resume";
+    EXPECT_EQ(output->reconnects(), 0);
+}
+
 // A note that ends while the server is away ends: when the server is back the
 // sound is back, and nothing is left sounding.
 TEST_F(PulseOutputTest, TheBuiltinSynthesizerLeavesNoNoteHangingWhenTheServerRestarts) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "sound/builtin_synth.h"
@@ -71,6 +73,72 @@ TEST(SynthClockMap, FollowsTheRenderingWithoutJitterOrDrift) {
         EXPECT_LE(worst, c.tolerance)
             << c.name << ": " << worst * 1e3 << " ms off at " << worstAt << " s";
     }
+}
+
+// --- Rendering in spans: what the render thread writes at a time.
+
+class FixedClock final : public Clock {
+  public:
+    double now() const override { return 0; }
+};
+
+struct Rendered {
+    // Each message's number and the frame at which it was applied.
+    std::vector<std::pair<int, std::int64_t>> applied;
+    // Each write as [from, to) in frames since the start.
+    std::vector<std::pair<std::int64_t, std::int64_t>> writes;
+};
+
+// Waiting messages at `frames` (note numbers count them), rendered `total`
+// frames in calls of `chunk`.
+Rendered renderInChunks(const std::vector<std::int64_t>& frames, int chunk, int total) {
+    FixedClock clock;
+    SynthSchedule schedule(clock, kRate);
+    Rendered r;
+    std::int64_t position = 0, callStart = 0;
+    const auto apply = [&](const ShortMessage& m) { r.applied.emplace_back(m.data1, position); };
+    const auto write = [&](int offset, int count) {
+        EXPECT_EQ(callStart + offset, position) << "the writes leave a gap";
+        r.writes.emplace_back(position, position + count);
+        position += count;
+    };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        schedule.add(message(kNoteOn, 0, static_cast<int>(i), 100), frames[i], apply);
+    }
+    for (int done = 0; done < total; done += chunk) {
+        callStart = position;
+        schedule.render(std::min(chunk, total - done), apply, write);
+    }
+    return r;
+}
+
+// Each write runs on to the end of the call or to the start of the block
+// before which a message is applied: a synth that renders on several threads
+// pays for every write. Each message is still applied just before the block
+// that holds its frame, exactly as when every block is written alone.
+TEST(SynthScheduleRender, WritesWholeSpansBetweenMessagesAndPlacesThemAsBlockByBlock) {
+    const std::vector<std::int64_t> frames = {0, 10, 63, 64, 65, 200, 1000, 1000, 1023, 5000, 9000};
+    constexpr int kTotal = 10000;
+    const Rendered byBlock = renderInChunks(frames, SynthSchedule::kBlockFrames, kTotal);
+    for (const int chunk : {64, 100, 441, 1024, 4096, 10000}) {
+        SCOPED_TRACE(chunk);
+        const Rendered spans = renderInChunks(frames, chunk, kTotal);
+        EXPECT_EQ(spans.applied, byBlock.applied);
+        std::set<std::int64_t> applyAt, callEnds;
+        for (const auto& a : spans.applied) applyAt.insert(a.second);
+        for (int end = chunk; end < kTotal; end += chunk) callEnds.insert(end);
+        callEnds.insert(kTotal);
+        int stopsShort = 0, runsPast = 0;
+        for (const auto& [from, to] : spans.writes) {
+            stopsShort += !applyAt.count(to) && !callEnds.count(to);
+            const auto next = applyAt.upper_bound(from);
+            runsPast += next != applyAt.end() && *next < to;
+        }
+        EXPECT_EQ(stopsShort, 0) << "writes that end where nothing is applied";
+        EXPECT_EQ(runsPast, 0) << "writes past a message's block";
+    }
+    const Rendered whole = renderInChunks({}, 4096, 4096);
+    EXPECT_EQ(whole.writes.size(), 1u) << "nothing waits: one write";
 }
 
 // --- The synthesizer's real rendering, with a clock that reads the samples

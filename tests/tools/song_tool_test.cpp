@@ -3,11 +3,15 @@
 #include "tools/song/song_tool.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "sound/builtin_synth.h"
 #include "tests/support/files.h"
@@ -142,6 +146,29 @@ TEST_F(SongToolTest, TheSoundFontComesFromTheSettingsOrTheCommandLine) {
     if (!QFile::exists(QString::fromStdString(system))) GTEST_SKIP() << "no " << system;
     EXPECT_EQ(run({"wav", "--soundfont", system, s, output("b.wav")}), kExitDone) << err.str();
     EXPECT_TRUE(exists(output("b.wav")));
+}
+
+// The render plays at the volume saved beside the SoundFont, as the program's
+// own exports do.
+TEST_F(SongToolTest, TheVolumeComesFromTheSettings) {
+    if (BuiltinSynth::FindSoundFont("").empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+    const std::string s = song("0000.00\tON\t0\t0\t60\t100\r\n0000.30\tOFF\t0\t60\r\n");
+    const auto peak = [](const std::string& path) {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file) return -1.0;
+        std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+        sf_readf_float(file, samples.data(), info.frames);
+        sf_close(file);
+        double loudest = 0;
+        for (const float v : samples) loudest = std::max(loudest, std::fabs(double(v)));
+        return loudest;
+    };
+    ASSERT_EQ(run({"wav", s, output("full.wav")}), kExitDone) << err.str();
+    settings.writeSetting("Orvane", "SYNTH", "VOLUME", "-12");
+    ASSERT_EQ(run({"wav", s, output("quiet.wav")}), kExitDone) << err.str();
+    ASSERT_GT(peak(output("full.wav")), 0.01);
+    EXPECT_NEAR(20 * std::log10(peak(output("quiet.wav")) / peak(output("full.wav"))), -12, 0.05);
 }
 
 TEST_F(SongToolTest, ALongRenderShowsItsProgressOnATerminalOnly) {

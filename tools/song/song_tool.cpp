@@ -82,7 +82,8 @@ constexpr const char* kWavHelp =
 Renders SONG through the built-in synthesizer into a WAV file: 44.1 kHz,
 stereo, 16 bits. The SoundFont is the program's: SOUNDFONT in the SYNTH
 group of the settings file (~/.config/orvane/orvane.ini), else the system's
-General MIDI SoundFont. Each event starts within 0.73 ms of its time (the
+General MIDI SoundFont; so is the volume beside it, VOLUME there (decibels,
+as the device dialog saves it). Each event starts within 0.73 ms of its time (the
 synthesizer starts notes on 64-frame blocks); one whose time lies before
 the event above it starts at that event's time, as the Player plays it.
 After the last event the notes still sounding are ended and ring out for
@@ -348,6 +349,7 @@ int renderWav(const SongToolContext& ctx, const Invocation& inv, const EventTabl
         return kExitNoSoundFont;
     }
 
+    synth.setVolumeDb(ReadSynthSettings(ctx.settings).volumeDb);
     ProgressLine progress(ctx, synth.sampleRate(), decimalPoint);
     const bool written =
         WriteWavFile(events, plan, synth, file, [&](std::int64_t done, std::int64_t total) {
