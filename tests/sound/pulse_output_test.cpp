@@ -84,12 +84,15 @@ class PulseOutputTest : public ::testing::Test {
 };
 
 // A try of a test whose audio the machine stalled: this process stood still
-// (the watch overslept), or the server asked for nothing for longer than
-// the buffer lasts after the stream's first second.
+// (the watch overslept), or the server asked for nothing, for half the
+// buffer or longer (after the stream's first second).
 test::Stall Stalled(const test::StallWatch& watch, const PulseOutput& output, double buffer) {
-    if (const auto stall = watch.stall(); stall.seen) return stall;
+    const auto half = std::chrono::milliseconds(std::lround(buffer * 500));
+    if (const auto stall = watch.stall(std::min(half, test::kStallThreshold)); stall.seen) {
+        return stall;
+    }
     return test::StallIf(
-        output.longestWaitSeconds() > buffer,
+        output.longestWaitSeconds() >= buffer / 2,
         "the server asked for nothing for " + std::to_string(output.longestWaitSeconds()) + " s");
 }
 

@@ -34,8 +34,8 @@ void StallWatch::restart() {
     longestUs_ = 0;
 }
 
-Stall StallWatch::stall() const {
-    return StallIf(longest() > kStallThreshold,
+Stall StallWatch::stall(std::chrono::milliseconds threshold) const {
+    return StallIf(longest() > threshold,
                    "this process stood still for " + std::to_string(longest().count()) + " ms");
 }
 

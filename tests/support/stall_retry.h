@@ -64,8 +64,8 @@ class StallWatch {
     // The longest oversleep since the start or the last restart().
     std::chrono::milliseconds longest() const;
     void restart();
-    // A Stall when it overslept by more than kStallThreshold.
-    Stall stall() const;
+    // A Stall when it overslept by more than `threshold`.
+    Stall stall(std::chrono::milliseconds threshold = kStallThreshold) const;
 
   private:
     std::atomic<bool> running_{true};
