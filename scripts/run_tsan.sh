@@ -28,7 +28,7 @@ pattern="^($(IFS='|'; echo "${suites[*]}"))\\."
 timed=(
     JackPortsTest.AStartEndsTheRunBeforeItAndANewRunTakesOver
     JackPortsTest.ClosingLosesNothingAlreadySent
-    JackSynthTest.AScheduledNoteLandsOnTheFrameOfItsDueTime
+    JackScheduleTest.AScheduledNoteLandsOnTheFrameOfItsDueTime
     ComposerInTheStudioTest.ClosingWhilePlayingLeavesNothingSoundingElsewhere
 )
 timed_out="^($(IFS='|'; echo "${timed[*]}"))\$"

@@ -311,7 +311,8 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
         auto jack = JackAudioOutput::Open({config.jackConnect});
         if (!jack) return adopt(std::move(jack));
         followSampleRate((*jack)->sampleRate());
-        (*jack)->start(render);
+        // The schedule follows the server's frame clock, an xrun included.
+        (*jack)->start(render, [this](double age) { schedule_->followServer(clock_.now() - age); });
         return adopt(std::move(jack));
     }
     return adopt(FluidDriverOutput::Start(settings_, render, driver));

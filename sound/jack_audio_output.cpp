@@ -8,9 +8,16 @@ namespace orvane {
 
 class JackAudioOutput::Render final : public JackClient::Part {
   public:
-    Render(RenderAudio render, jack_port_t* left, jack_port_t* right)
-        : render_(std::move(render)), left_(left), right_(right) {}
+    Render(RenderAudio render, PeriodAge age, jack_client_t* client, jack_port_t* left,
+           jack_port_t* right)
+        : render_(std::move(render)),
+          age_(std::move(age)),
+          client_(client),
+          left_(left),
+          right_(right),
+          rate_(static_cast<double>(jack_get_sample_rate(client))) {}
     void process(jack_nframes_t frames) override {
+        if (age_) age_(static_cast<double>(jack_frames_since_cycle_start(client_)) / rate_);
         auto* left = static_cast<float*>(jack_port_get_buffer(left_, frames));
         auto* right = static_cast<float*>(jack_port_get_buffer(right_, frames));
         render_(left, right, 1, static_cast<int>(frames));
@@ -18,8 +25,11 @@ class JackAudioOutput::Render final : public JackClient::Part {
 
   private:
     RenderAudio render_;
+    PeriodAge age_;
+    jack_client_t* client_;
     jack_port_t* left_;
     jack_port_t* right_;
+    double rate_;
 };
 
 Result<std::unique_ptr<JackAudioOutput>> JackAudioOutput::Open(const Options& options) {
@@ -52,8 +62,9 @@ JackAudioOutput::~JackAudioOutput() {
     }
 }
 
-void JackAudioOutput::start(RenderAudio render) {
-    render_ = std::make_unique<Render>(std::move(render), left_, right_);
+void JackAudioOutput::start(RenderAudio render, PeriodAge age) {
+    render_ = std::make_unique<Render>(std::move(render), std::move(age), client_->handle(), left_,
+                                       right_);
     client_->attach(JackClient::Slot::Audio, render_.get());
     if (options_.connect) connectToPlayback();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,9 +31,13 @@ class JackAudioOutput final : public AudioOutput {
     JackAudioOutput(const JackAudioOutput&) = delete;
     JackAudioOutput& operator=(const JackAudioOutput&) = delete;
 
-    // Renders through `render` from the next period on, and connects the
-    // ports. Once only.
-    void start(RenderAudio render);
+    // Told on the process thread just before each render: how long ago, by
+    // the server's clock, the period that the next frame begins started.
+    using PeriodAge = std::function<void(double seconds)>;
+
+    // Renders through `render` from the next period on, telling `age` first,
+    // and connects the ports. Once only.
+    void start(RenderAudio render, PeriodAge age = nullptr);
 
     int bufferFrames() const override;
     std::string describe() const override;

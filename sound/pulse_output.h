@@ -66,6 +66,9 @@ class PulseOutput final : public AudioOutput {
     // suspended the sink), and how often the output found it again.
     bool playing() const { return playing_.load(); }
     int reconnects() const { return reconnects_.load(); }
+    // The longest wait between two requests after the stream's first second
+    // (the server or the machine stood still), in seconds.
+    double longestWaitSeconds() const { return longestWaitUs_.load() / 1e6; }
     std::string describe() const override;
 
   private:

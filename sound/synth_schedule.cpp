@@ -51,7 +51,12 @@ SynthSchedule::SynthSchedule(const Clock& clock, double sampleRate)
 std::int64_t SynthSchedule::place(const ShortMessage& message, double due) {
     const double now = clock_.now();
     const std::int64_t rendered = renderedFrames();
-    map_.observe(now, static_cast<double>(rendered) / sampleRate_);
+    const double serverOffset = serverOffset_.load(std::memory_order_relaxed);
+    if (std::isnan(serverOffset)) {
+        map_.observe(now, static_cast<double>(rendered) / sampleRate_);
+    } else {
+        map_.follow(now, serverOffset);
+    }
     const auto channel = static_cast<std::size_t>(message.channel());
     if (due == kDueNow) {
         if (channelFrames_[channel] < rendered) return kNextBlock;
@@ -76,6 +81,34 @@ std::int64_t SynthSchedule::place(const ShortMessage& message, double due) {
     channelFrames_[channel] = std::max(channelFrames_[channel], frame);
     lastFrame_ = frame;
     return frame;
+}
+
+void SynthSchedule::followServer(double clockTime) {
+    const double seen =
+        static_cast<double>(rendered_.load(std::memory_order_relaxed)) / sampleRate_ - clockTime;
+    const auto near = [](double a, double b) {
+        return std::abs(a - b) <= SynthClockMap::kOutlierSeconds;
+    };
+    if (std::isnan(serverKept_)) {
+        serverKept_ = seen;
+    } else if (near(seen, serverKept_)) {
+        // A period begins late, never early, so the earliest against its
+        // frames is the truest: it counts at once, later ones a little.
+        serverKept_ += (seen - serverKept_) / (seen > serverKept_ ? 2 : kServerAveragePeriods);
+        serverAway_ = 0;
+    } else if (serverAway_ > 0 && near(seen, serverAwayAt_)) {
+        // Periods that agree on a new place: the frames moved (an xrun).
+        if (++serverAway_ >= kServerJumpPeriods) {
+            serverKept_ = seen;
+            serverAway_ = 0;
+        }
+    } else {
+        // A period that began late, or the hurried ones after it, which
+        // read further apart each time: the frames kept their place.
+        serverAwayAt_ = seen;
+        serverAway_ = 1;
+    }
+    serverOffset_.store(serverKept_, std::memory_order_relaxed);
 }
 
 void SynthSchedule::dropPending() {

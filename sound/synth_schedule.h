@@ -27,6 +27,8 @@ class SynthClockMap {
     void observe(double clockNow, double renderedSeconds);
     // The rendered time that lies at clock time `clockTime`.
     double toRendered(double clockTime) const { return clockTime + offset_; }
+    // Takes over the offset that the sound server's clock gives.
+    void follow(double clockNow, double offset) { restart(clockNow, offset); }
 
     // Averaging time once settled, and the weight of the first reading.
     static constexpr double kSettleSeconds = 2.0;
@@ -96,6 +98,16 @@ class SynthSchedule {
     void render(int frames, Apply&& apply, Write&& write);
     // Drops every message still waiting for its moment.
     void dropPending();
+    // Render thread, before render(), where the sound server keeps a frame
+    // clock (JACK): the period that the next frame begins started at clock
+    // time `clockTime`. From then on place() maps due times to frames by
+    // these readings instead of learning from its own, so it follows the
+    // server within a few periods, across an xrun too. A period that began
+    // late on a busy machine moves the map a little; kServerJumpPeriods
+    // periods in a row that agree on a new place are taken whole.
+    void followServer(double clockTime);
+    static constexpr int kServerJumpPeriods = 3;
+    static constexpr double kServerAveragePeriods = 64;
 
     // Frames rendered since the schedule was made; any thread.
     std::int64_t renderedFrames() const { return rendered_.load(std::memory_order_acquire); }
@@ -128,6 +140,13 @@ class SynthSchedule {
     std::unique_ptr<Waiting[]> waiting_;
     std::size_t count_ = 0;
     std::atomic<std::int64_t> rendered_{0};
+    // The offset that followServer() keeps; NaN while it has not been
+    // called. Its state, on the render thread: the offset kept and how many
+    // periods in a row read far from it.
+    std::atomic<double> serverOffset_{std::numeric_limits<double>::quiet_NaN()};
+    double serverKept_ = std::numeric_limits<double>::quiet_NaN();
+    double serverAwayAt_ = 0;  // the first of the periods read far from it
+    int serverAway_ = 0;
 };
 
 template <typename Apply>

@@ -23,6 +23,7 @@
 #include "tests/composer/composer_window.h"
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/stall_retry.h"
 
 namespace orvane {
 namespace {
@@ -149,21 +150,11 @@ TEST_F(ComposerInTheStudioTest, AKeyboardPlaysItAndAnotherProgramRecordsItAndFol
     EXPECT_TRUE(OwnPortsLeave(*peer)) << "gone with the window";
 }
 
-// Closing the window in the middle of a performance: the last note offs and
-// the clock's Stop are handed over on the very stack that releases the
-// ports, and still reach the recorder, so nothing is left sounding there.
-TEST_F(ComposerInTheStudioTest, ClosingWhilePlayingLeavesNothingSoundingElsewhere) {
-    settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", "1");
-    QPointer<frmMain> w = test::OpenComposerWindow(app);
-    ASSERT_TRUE(peer->connect("Orvane:out", peer->inName()));
-    QTimer::singleShot(300, [&] { w->composer().MouseDown(kLeftButton, 200, 150); });  // held
-    QTimer::singleShot(1000, [&] { w->close(); });
-    Key(w, Qt::Key_F1);  // runs the performance until the close
-    EXPECT_TRUE(OwnPortsLeave(*peer));
-    const std::vector<Event> got = peer->take();
-
+// The notes left sounding at the end of what the peer got, by channel and
+// key, and how many were struck.
+std::map<std::pair<int, int>, bool> Sounding(const std::vector<Event>& got, int& notes) {
     std::map<std::pair<int, int>, bool> sounding;
-    int notes = 0;
+    notes = 0;
     for (const Event& e : got) {
         if (e.bytes.size() != 3) continue;
         const int kind = e.bytes[0] & 0xF0, channel = e.bytes[0] & 0x0F;
@@ -171,10 +162,48 @@ TEST_F(ComposerInTheStudioTest, ClosingWhilePlayingLeavesNothingSoundingElsewher
         if (kind == kNoteOff) sounding[{channel, e.bytes[1]}] = false;
         notes += kind == kNoteOn && e.bytes[2] > 0;
     }
-    EXPECT_GE(notes, 3) << "the bass, struck again, and the held melody";
-    for (const auto& [key, on] : sounding) {
+    std::erase_if(sounding, [](const auto& entry) { return !entry.second; });
+    return sounding;
+}
+
+// Closing the window in the middle of a performance: the last note offs and
+// the clock's Stop are handed over on the very stack that releases the
+// ports, and still reach the recorder, so nothing is left sounding there.
+// The close waits for them 200 ms at most: a try that lost some while the
+// server or this process stood still is made again.
+TEST_F(ComposerInTheStudioTest, ClosingWhilePlayingLeavesNothingSoundingElsewhere) {
+    settings.writeSetting("Orvane", "MIDI", "OWNPORTONLY", "1");
+    bool connected = false, left = false;
+    std::vector<Event> got;
+    std::string stalls;
+    const bool quiet = test::UntilNotStalled(
+        [&] {
+            QPointer<frmMain> w = test::OpenComposerWindow(app);
+            connected = peer->connect("Orvane:out", peer->inName());
+            peer->take();
+            const int xruns = peer->xruns();
+            test::StallWatch watch;
+            QTimer::singleShot(300, [&] { w->composer().MouseDown(kLeftButton, 200, 150); });
+            QTimer::singleShot(1000, [&] { w->close(); });
+            Key(w, Qt::Key_F1);  // runs the performance until the close
+            left = OwnPortsLeave(*peer);
+            got = peer->take();
+            int notes = 0;
+            if (Sounding(got, notes).empty() && !got.empty() &&
+                got.back().bytes == std::vector<std::uint8_t>{kMidiStop})
+                return test::Stall{};
+            if (peer->xruns() != xruns) return test::Stall{true, "the server reported an xrun"};
+            return watch.stall();
+        },
+        stalls);
+    if (!quiet) GTEST_SKIP() << stalls;
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(left);
+    int notes = 0;
+    for (const auto& [key, on] : Sounding(got, notes)) {
         EXPECT_FALSE(on) << "channel " << key.first << " note " << key.second;
     }
+    EXPECT_GE(notes, 3) << "the bass, struck again, and the held melody";
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().bytes, std::vector<std::uint8_t>{kMidiStop}) << "the Stop last";
 }

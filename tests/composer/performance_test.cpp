@@ -84,13 +84,16 @@ TEST_F(PerformanceTest, AStepDueWhileAFrameWouldBeDrawnIsPlayedBeforeTheDrawing)
     // At tempo 320 step 4 falls due 0.3 ms after the frame at 0.07 s.
     ComposerRig rig{patterns};
     rig.composer.Tempo = 320;
-    int framesJustBeforeAStep = 0;
+    const double step4 = rig.t0 + 3 * 60.0 / 320 / 8;
+    int framesJustBeforeAStep = 0, framesAtStep4 = 0;
     rig.composer.onDraw = [&] {
         const double ahead = rig.composer.nextStepTime() - rig.clock.now();
         if (ahead >= 0 && ahead <= 0.001) ++framesJustBeforeAStep;
+        framesAtStep4 += std::abs(rig.clock.now() - step4) <= 0.001;
     };
     stopAt(rig, 1.0);
     rig.composer.KeyDown(kKeyF1);
+    EXPECT_GE(framesAtStep4, 1) << "the frame that meets the step was drawn";
     EXPECT_EQ(framesJustBeforeAStep, 0);
     for (const auto& s : rig.noteOns(9, kHiHat)) EXPECT_LE(s.at - s.due, 2 * kTick);
 }
@@ -101,13 +104,16 @@ TEST_F(PerformanceTest, AStepFallingDueDuringAYieldIsPlayedBeforeTheDrawing) {
     ComposerRig rig{patterns};
     rig.composer.Tempo = 320;
     rig.pump.setYieldCost(0.0005);
-    int framesBehindAStep = 0;
+    const double step4 = rig.t0 + 3 * 60.0 / 320 / 8;
+    int framesBehindAStep = 0, framesAtStep4 = 0;
     rig.composer.onDraw = [&] {
         const bool stepWaiting = rig.clock.now() > rig.composer.nextStepTime();
         framesBehindAStep += rig.composer.loopRunning() && stepWaiting;
+        framesAtStep4 += std::abs(rig.clock.now() - step4) <= 0.001;
     };
     stopAt(rig, 0.2);
     rig.composer.KeyDown(kKeyF1);
+    EXPECT_GE(framesAtStep4, 1) << "the frame that meets the step was drawn";
     EXPECT_EQ(framesBehindAStep, 0);
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/jack_test.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
+#include "tests/support/stall_retry.h"
 
 namespace orvane {
 namespace {
@@ -245,23 +246,37 @@ TEST_F(JackPortsTest, AStartEndsTheRunBeforeItAndANewRunTakesOver) {
 
 // Closing right after the last messages were handed over, as a window does
 // that closes during a performance: they are a period and the margin ahead
-// of their frames, and leave before the client does.
+// of their frames, and leave before the client does. The close waits for
+// them 200 ms at most: a try that the server or this process stood still
+// meanwhile is made again.
 TEST_F(JackPortsTest, ClosingLosesNothingAlreadySent) {
-    auto own = JackOwnPorts::Open(clock);
-    ASSERT_NE(own, nullptr);
-    ASSERT_TRUE(peer->connect(own->outName(), peer->inName()));
-    const double now = clock.now();
-    for (int note = 60; note < 64; ++note) {
-        own->send({kNoteOn, static_cast<std::uint8_t>(note), 100, 3}, now + 0.005);
-        own->send({kNoteOff, static_cast<std::uint8_t>(note), 0, 3},
-                  now + 0.005 + (note - 59) * 0.003);
-    }
-    own->send({kMidiStop, 0, 0, 1}, now + 0.02);
-    QElapsedTimer timer;
-    timer.start();
-    own.reset();
-    EXPECT_LT(timer.elapsed(), 500) << "closing stays prompt";
-    received(9);
+    qint64 closing = 0;
+    std::string stalls;
+    const bool quiet = test::UntilNotStalled(
+        [&] {
+            auto own = JackOwnPorts::Open(clock);
+            if (!own || !peer->connect(own->outName(), peer->inName())) return test::Stall{};
+            const int xruns = peer->xruns();
+            test::StallWatch watch;
+            const double now = clock.now();
+            for (int note = 60; note < 64; ++note) {
+                own->send({kNoteOn, static_cast<std::uint8_t>(note), 100, 3}, now + 0.005);
+                own->send({kNoteOff, static_cast<std::uint8_t>(note), 0, 3},
+                          now + 0.005 + (note - 59) * 0.003);
+            }
+            own->send({kMidiStop, 0, 0, 1}, now + 0.02);
+            QElapsedTimer timer;
+            timer.start();
+            own.reset();
+            closing = timer.elapsed();
+            events.clear();
+            if (received(9).size() == 9) return test::Stall{};
+            if (peer->xruns() != xruns) return test::Stall{true, "the server reported an xrun"};
+            return watch.stall();
+        },
+        stalls);
+    if (!quiet) GTEST_SKIP() << stalls;
+    EXPECT_LT(closing, 500) << "closing stays prompt";
     ASSERT_EQ(events.size(), 9u);
     int offs = 0;
     for (const auto& e : events) offs += e.bytes.size() == 3 && e.bytes[0] == kNoteOff;

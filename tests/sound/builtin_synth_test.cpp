@@ -134,7 +134,7 @@ TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
     settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE", path);
     const auto start = std::chrono::steady_clock::now();
     std::vector<double> opened, closed;
-    double runSeconds = 0;
+    double runSeconds = 0, goneSeconds = 0;
     {
         DefaultMidiSystem system(settings);
         for (int performance = 0; performance < 2; ++performance) {
@@ -150,6 +150,9 @@ TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
         }
         runSeconds = secondsSince(start);
     }
+    // The output writes until the system has gone, however long that takes
+    // on a busy machine.
+    goneSeconds = secondsSince(start);
 
     // A plain WAV file, which every reader takes; only past 4 GiB does it
     // become RF64.
@@ -169,10 +172,12 @@ TEST(BuiltinSynth, TheFileDriverRecordsTheWholeRun) {
     EXPECT_EQ(sf_readf_short(file, stereo.data(), info.frames), info.frames);
     sf_close(file);
 
-    // From the first open to the end, less what was still to be written.
+    // From the first open to the end, less what was still to be written:
+    // written in real time, it cannot hold more than passed until the
+    // system had gone.
     const double fileSeconds = static_cast<double>(info.frames) / info.samplerate;
     EXPECT_GT(fileSeconds, runSeconds - opened[0] - 0.15);
-    EXPECT_LT(fileSeconds, runSeconds - opened[0] + 0.01);
+    EXPECT_LT(fileSeconds, goneSeconds - opened[0] + 0.01);
     for (size_t i = 0; i < 2; ++i) {
         const double on = opened[i] - opened[0], off = closed[i] - opened[0];
         const float played = peakBetween(stereo, on + 0.05, off);

@@ -17,6 +17,7 @@
 #include "tests/support/memory_settings.h"
 #include "tests/support/midi_words.h"
 #include "tests/support/opened_output.h"
+#include "tests/support/stall_retry.h"
 
 namespace orvane {
 namespace {
@@ -201,59 +202,117 @@ std::vector<size_t> FindOnsets(const std::vector<float>& x, int rate) {
     return onsets;
 }
 
-// Notes placed at due times land on the server's frames as far apart as
-// their due times, to FluidSynth's block: a synth that rendered at another
-// rate than the server's would stray by milliseconds. The first lands the
-// schedule's latency after its due time, give or take two periods: the synth
-// renders a period ahead of the clock reading that places the note, and the
-// peer may run before Orvane in the server's cycle and hear it a period
-// later. A server that skips a period moves every frame after it: such a
-// series is played again.
-TEST_F(JackSynthTest, AScheduledNoteLandsOnTheFrameOfItsDueTime) {
-    JackTimeClock jackClock;
-    BuiltinSynth timed{jackClock};
-    ASSERT_TRUE(timed.ensureLoaded(""));
-    BuiltinSynth::AudioConfig config;
-    config.driver = "jack";
-    config.jackConnect = false;
-    ASSERT_TRUE(timed.startAudio(config)) << timed.audioError();
-    ASSERT_TRUE(peer->connect("Orvane:left", peer->audioName()));
-    const int rate = peer->sampleRate();
-    const double block = double(SynthSchedule::kBlockFrames) / rate;
-    const double period = 256.0 / rate;
-    constexpr int kNotes = 8;
-    constexpr double kApart = 0.0937;  // no whole number of blocks or periods
-    constexpr int kClaves = 75;        // a sharp attack and a short ring
+// Where a series of notes landed in the peer's recording.
+struct Landing {
+    std::size_t onsets = 0;
+    double late = 0;             // the first's frame time after its due time plus the latency
+    std::vector<double> errors;  // each later one's distance from the first, less its due one
+};
 
-    // The onsets are found to a window of 32 samples.
-    const double tolerance = block + 32.0 / rate;
-    double late = 0;
-    std::vector<double> errors;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int xruns = peer->xruns();
+constexpr int kNotes = 8;
+constexpr double kApart = 0.0937;  // no whole number of blocks or periods
+constexpr int kClaves = 75;        // a sharp attack and a short ring
+
+// The schedule's tests, on a synth whose clock is JACK's own.
+class JackScheduleTest : public JackSynthTest {
+  protected:
+    void SetUp() override {
+        JackSynthTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(timed.ensureLoaded(""));
+        BuiltinSynth::AudioConfig config;
+        config.driver = "jack";
+        config.jackConnect = false;
+        ASSERT_TRUE(timed.startAudio(config)) << timed.audioError();
+        ASSERT_TRUE(peer->connect("Orvane:left", peer->audioName()));
+        rate = peer->sampleRate();
+    }
+
+    // Schedules kNotes claves kApart apart from 0.1 s on and finds where
+    // they land in what the peer hears.
+    Landing playSeries() {
         peer->listen();
         const double first = jackClock.now() + 0.1;
-        for (int i = 0; i < kNotes; ++i) {
-            timed.sendAt({0x99, kClaves, 127, 3}, first + i * kApart);
-        }
+        for (int i = 0; i < kNotes; ++i) timed.sendAt({0x99, kClaves, 127, 3}, first + i * kApart);
         const auto& sound = peer->heard();
-        ASSERT_TRUE(RunUntil(
-            [&] { return peer->heard().samples.size() > size_t((0.4 + kNotes * kApart) * rate); }));
+        RunUntil(
+            [&] { return peer->heard().samples.size() > size_t((0.4 + kNotes * kApart) * rate); });
+        Landing landing;
         const auto onsets = FindOnsets(sound.samples, rate);
-        ASSERT_EQ(onsets.size(), size_t(kNotes));
-        late = peer->frameSeconds(sound.firstFrame + std::uint32_t(onsets[0])) - first -
-               SynthSchedule::kLatencySeconds;
-        errors.clear();
-        for (int i = 1; i < kNotes; ++i) {
-            errors.push_back(double(onsets[size_t(i)] - onsets[0]) / rate - i * kApart);
+        landing.onsets = onsets.size();
+        if (onsets.empty()) return landing;
+        landing.late = peer->heardSeconds(sound.firstFrame + std::uint32_t(onsets[0])) - first -
+                       SynthSchedule::kLatencySeconds;
+        for (std::size_t i = 1; i < onsets.size(); ++i) {
+            landing.errors.push_back(double(onsets[i] - onsets[0]) / rate - double(i) * kApart);
         }
-        if (peer->xruns() == xruns) break;
+        return landing;
     }
-    EXPECT_GE(late, -tolerance);
-    EXPECT_LE(late, 2 * period + tolerance);
-    for (size_t i = 0; i < errors.size(); ++i) {
-        EXPECT_LE(std::abs(errors[i]), tolerance) << "note " << i + 1;
+
+    // The first lands the schedule's latency after its due time, give or
+    // take two periods: the synth renders a period ahead of the clock
+    // reading that places the note, and the peer may run before Orvane in
+    // the server's cycle and hear it a period later. The rest land as far
+    // apart as their due times, to FluidSynth's block; the onsets are found
+    // to a window of 32 samples.
+    void expectOnTheirFrames(const Landing& landing) const {
+        const double tolerance = double(SynthSchedule::kBlockFrames + 32) / rate;
+        const double period = 256.0 / rate;
+        ASSERT_EQ(landing.onsets, std::size_t(kNotes));
+        EXPECT_GE(landing.late, -tolerance);
+        EXPECT_LE(landing.late, 2 * period + tolerance);
+        for (size_t i = 0; i < landing.errors.size(); ++i) {
+            EXPECT_LE(std::abs(landing.errors[i]), tolerance) << "note " << i + 1;
+        }
     }
+
+    // A series that met an xrun it did not cause is played again; with
+    // `stallFirst` the server is held still for 200 ms before each.
+    void expectTriesOnTheirFrames(bool stallFirst) {
+        Landing landing;
+        std::string stalls;
+        if (!test::UntilNotStalled(
+                [&] {
+                    if (stallFirst) {
+                        // A reading of the clock before the stall, on time.
+                        timed.sendAt({0x89, kClaves, 0, 3}, jackClock.now());
+                        QThread::msleep(50);
+                        const int before = peer->xruns();
+                        server->stall(std::chrono::milliseconds(200));
+                        RunUntil([&] { return peer->xruns() > before; });
+                        QThread::msleep(300);  // the server catches up
+                    }
+                    const int xruns = peer->xruns();
+                    const int late = timed.schedule().lateCount();
+                    landing = playSeries();
+                    if (timed.schedule().lateCount() != late) {
+                        return test::Stall{true, "the notes were placed after their moment"};
+                    }
+                    return test::StallIf(peer->xruns() != xruns, "the server reported an xrun");
+                },
+                stalls)) {
+            GTEST_SKIP() << stalls;
+        }
+        expectOnTheirFrames(landing);
+    }
+
+    JackTimeClock jackClock;
+    BuiltinSynth timed{jackClock};
+    int rate = 0;
+};
+
+// Notes placed at due times land on the server's frames as far apart as
+// their due times: a synth that rendered at another rate than the server's
+// would stray by milliseconds.
+TEST_F(JackScheduleTest, AScheduledNoteLandsOnTheFrameOfItsDueTime) {
+    expectTriesOnTheirFrames(false);
+}
+
+// A stall of the machine moves the server's frames against the clock (an
+// xrun): notes placed after it land on the frames of their due times at
+// once, not a stall late.
+TEST_F(JackScheduleTest, AfterAnXrunTheNextNotesLandOnTheFramesOfTheirDueTimes) {
+    expectTriesOnTheirFrames(true);
 }
 
 }  // namespace

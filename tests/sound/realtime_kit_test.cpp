@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "sound/audio_output.h"
+#include "tests/support/server_process.h"
 
 namespace orvane {
 namespace {
@@ -78,12 +79,6 @@ class PrivateBus {
                "</policy></busconfig>\n";
         start(config);
     }
-    ~PrivateBus() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
@@ -95,20 +90,16 @@ class PrivateBus {
     void start(const std::string& config) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test, however it ends
-            dup2(out[1], STDOUT_FILENO);
-            // It says it cannot raise its file limit where it may not.
-            if (FILE* quiet = freopen("/dev/null", "w", stderr)) (void)quiet;
-            execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nosyslog", "--print-address",
-                   ("--config-file=" + config).c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        std::string why;
+        process_ = test::ServerProcess::Spawn({{"dbus-daemon", "--nofork", "--nosyslog",
+                                                "--print-address", "--config-file=" + config},
+                                               {},
+                                               out[1]},
+                                              why);
         close(out[1]);
         pollfd ready{out[0], POLLIN, 0};
         char line[512] = {};
-        if (pid_ > 0 && poll(&ready, 1, 10'000) == 1) {
+        if (process_ && poll(&ready, 1, 10'000) == 1) {
             const ssize_t n = read(out[0], line, sizeof line - 1);
             if (n > 0) address_.assign(line, static_cast<std::size_t>(n));
             while (!address_.empty() && address_.back() == '\n') address_.pop_back();
@@ -116,7 +107,7 @@ class PrivateBus {
         close(out[0]);
     }
 
-    pid_t pid_ = -1;
+    std::unique_ptr<test::ServerProcess> process_;
     std::string address_;
 };
 

@@ -142,6 +142,10 @@ TEST(RenderAllocation, PlacingAndRenderingAllocateNothing) {
         counting = false;
         EXPECT_EQ(allocations.load(), 0) << c.name;
         EXPECT_EQ(synth.lostMessages(), 0) << c.name;
+        // Meanwhile the output rendered past the last message placed: every
+        // message was applied and rendered while the allocations counted.
+        EXPECT_GT(synth.schedule().lastFrame(), kRate / 2) << c.name;
+        EXPECT_GT(synth.schedule().renderedFrames(), synth.schedule().lastFrame()) << c.name;
     }
 }
 

@@ -141,6 +141,65 @@ TEST(SynthScheduleRender, WritesWholeSpansBetweenMessagesAndPlacesThemAsBlockByB
     EXPECT_EQ(whole.writes.size(), 1u) << "nothing waits: one write";
 }
 
+// --- The mapping by a sound server's frame clock (JACK), read by the render
+// thread at the start of each period.
+
+class SetClock final : public Clock {
+  public:
+    double now() const override { return t; }
+    double t = 0;
+};
+
+struct ServerCase {
+    const char* name;
+    // When the server's k-th period (frames from 256 k) truly begins, and
+    // when its callback tells the schedule it began (never earlier).
+    std::function<double(int)> begins, woke;
+};
+
+TEST(SynthSchedule, FollowsTheServersFramesAcrossLateWakesAndTakesAnXrunAtOnce) {
+    constexpr int kPeriod = 256, kServerRate = 48000, kXrunAt = 100, kPeriods = 200;
+    constexpr double kSeconds = double(kPeriod) / kServerRate;
+    const auto onTime = [](int k) { return k * kSeconds; };
+    // The machine stood still 200 ms: the server dropped the frames meanwhile.
+    const auto xrun = [](int k) { return k * kSeconds + (k >= kXrunAt ? 0.2 : 0); };
+    const ServerCase cases[] = {
+        {"on time", onTime, onTime},
+        {"every other period begins 3 ms late", onTime,
+         [](int k) { return k * kSeconds + (k % 2) * 0.003; }},
+        // A period 30 ms late, and the hurried ones after it that catch up:
+        // the frames keep their times.
+        {"a period 30 ms late, then caught up", onTime,
+         [](int k) {
+             const double late = 0.030 - (k - kXrunAt) * (kSeconds - 0.0002);
+             return k * kSeconds + (k >= kXrunAt ? std::max(late, 0.0) : 0);
+         }},
+        {"an xrun of 200 ms", xrun, xrun},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetClock clock;
+        SynthSchedule schedule(clock, kServerRate);
+        double worst = 0;
+        for (int k = 0; k < kPeriods; ++k) {
+            clock.t = 1000 + c.woke(k);
+            schedule.followServer(clock.t);
+            schedule.render(
+                kPeriod, [](const ShortMessage&) {}, [](int, int) {});
+            // Placed in every period but the few that take an xrun over.
+            if (k >= kXrunAt && k < kXrunAt + SynthSchedule::kServerJumpPeriods) continue;
+            clock.t += 0.001;
+            const double due = clock.t + 0.010;
+            const std::int64_t frame = schedule.place(message(kNoteOn, 0, 60, 100), due);
+            // Its moment on the server's frames, counted from this period.
+            const double moment = due + kLatency - 1000;
+            const double expected = k * kPeriod + (moment - c.begins(k)) * kServerRate;
+            worst = std::max(worst, std::abs(double(frame) - expected) / kServerRate);
+        }
+        EXPECT_LE(worst, 0.0003) << worst * 1e3 << " ms off";
+    }
+}
+
 // --- The synthesizer's real rendering, with a clock that reads the samples
 // rendered so far (as a sound card's clock would).
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace orvane::test {
@@ -37,6 +38,8 @@ struct JackPeer::State {
     bool headed = false;  // heard.firstFrame is taken
     std::atomic<int> xruns{0};
     std::atomic<long> lost{0};  // messages that found the queue full
+    // The least of the recording's periods' (start time - first frame / rate).
+    std::atomic<double> earliest{std::numeric_limits<double>::infinity()};
 
     ~State() {
         if (client) jack_client_close(client);
@@ -51,6 +54,14 @@ struct JackPeer::State {
             return;
         }
         const auto* samples = static_cast<const float*>(jack_port_get_buffer(audio, frames));
+        jack_nframes_t first = 0;
+        jack_time_t began = 0, next = 0;
+        float period = 0;
+        if (jack_get_cycle_times(client, &first, &began, &next, &period) == 0) {
+            const double offset = static_cast<double>(began) * 1e-6 -
+                                  static_cast<double>(first) / jack_get_sample_rate(client);
+            if (offset < earliest.load()) earliest = offset;
+        }
         if (!started) {
             if (jack_ringbuffer_write_space(sound) < sizeof start) return;
             jack_ringbuffer_write(sound, reinterpret_cast<const char*>(&start), sizeof start);
@@ -150,6 +161,7 @@ void JackPeer::listen() {
     jack_ringbuffer_reset(state_->sound);
     state_->heard = {};
     state_->headed = false;
+    state_->earliest = std::numeric_limits<double>::infinity();
     state_->listening = true;
 }
 
@@ -167,6 +179,10 @@ const JackPeer::Sound& JackPeer::heard() {
     jack_ringbuffer_read(s.sound, reinterpret_cast<char*>(s.heard.samples.data() + at),
                          count * sizeof(float));
     return s.heard;
+}
+
+double JackPeer::heardSeconds(std::uint32_t frame) const {
+    return static_cast<double>(frame) / jack_get_sample_rate(state_->client) + state_->earliest;
 }
 
 double JackPeer::frameSeconds(std::uint32_t frame) const {

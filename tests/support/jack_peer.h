@@ -50,6 +50,12 @@ class JackPeer {
     const Sound& heard();
     // JACK's clock (seconds) at a recent frame.
     double frameSeconds(std::uint32_t frame) const;
+    // JACK's clock (seconds) at a frame of the recording, by the period of
+    // the recording that began earliest against its frames: on a busy
+    // machine a period begins late now and then, which frameSeconds() then
+    // takes for the time of every frame. Valid while no xrun moved the
+    // frames meanwhile.
+    double heardSeconds(std::uint32_t frame) const;
     // The server's xruns seen so far: a period that came late, which moves
     // every frame after it.
     int xruns() const;

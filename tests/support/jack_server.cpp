@@ -3,15 +3,12 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QStandardPaths>
 #include <QThread>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
 namespace orvane::test {
@@ -74,65 +71,40 @@ std::unique_ptr<JackServer> JackServer::Start(std::string& why, int period, int 
 }
 
 // False when jackd ends before it answers: another test took the same name
-// at the same moment. Started by fork and exec, as the other servers of the
-// tests are: QProcess starts a program from a clone that runs in this
-// process's memory until the exec, which ThreadSanitizer cannot follow, and
-// it then reports races that are none.
+// at the same moment.
 bool JackServer::run(const QString& jackd, int period, int rate) {
-    const std::string program = jackd.toStdString();
-    const std::string timeout = std::to_string(kClientTimeoutMs);
-    const std::string rateText = std::to_string(rate);
-    const std::string periodText = std::to_string(period);
-    const pid_t parent = ::getpid();
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-        // A test that dies takes its server along, which then shuts down
-        // properly.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) _exit(127);
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);  // jackd2 would ask D-Bus for a card
-        if (FILE* quiet = freopen("/dev/null", "w", stdout)) (void)quiet;
-        // A machine busy with other work may hold a client up for a while:
-        // the server waits 5 s (instead of 0.5 s) before it throws a client
-        // out.
-        execl(program.c_str(), program.c_str(), "-r", "-t", timeout.c_str(), "-d", "dummy", "-r",
-              rateText.c_str(), "-p", periodText.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    // A machine busy with other work may hold a client up for a while: the
+    // server waits 5 s (instead of 0.5 s) before it throws a client out.
+    // jackd2 would ask D-Bus for a card without JACK_NO_AUDIO_RESERVATION.
+    const ServerCommand command{
+        {jackd.toStdString(), "-r", "-t", std::to_string(kClientTimeoutMs), "-d", "dummy", "-r",
+         std::to_string(rate), "-p", std::to_string(period)},
+        {"JACK_NO_AUDIO_RESERVATION=1"}};
+    std::string why;
+    process_ = ServerProcess::Spawn(command, why);
+    if (!process_) return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!ServerAnswers()) {
-        if (!running() || std::chrono::steady_clock::now() > until) return false;
+        if (!process_->running() || std::chrono::steady_clock::now() > until) return false;
         QThread::msleep(20);
     }
-    return running();
-}
-
-// False once jackd has ended, which it is then reaped.
-bool JackServer::running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    pid_ = -1;
-    return false;
+    return process_->running();
 }
 
 JackServer::~JackServer() {
-    if (running()) stop();
+    process_.reset();
     if (lock_ >= 0) ::close(lock_);
 }
 
 void JackServer::stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (running() && std::chrono::steady_clock::now() < until) QThread::msleep(10);
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
+    if (process_) process_->stop();
+}
+
+void JackServer::stall(std::chrono::milliseconds time) {
+    if (!process_) return;
+    process_->signal(SIGSTOP);
+    QThread::msleep(static_cast<unsigned long>(time.count()));
+    process_->signal(SIGCONT);
 }
 
 }  // namespace orvane::test

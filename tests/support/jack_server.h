@@ -1,10 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <string>
+
+#include "tests/support/server_process.h"
 
 namespace orvane::test {
 
@@ -12,7 +13,7 @@ namespace orvane::test {
 // sound card, no real-time), under a server name that no other server uses
 // meanwhile and that this process's JACK clients use from then on, so that
 // parallel tests never meet. Clients never start a server by themselves
-// (JACK_NO_START_SERVER).
+// (JACK_NO_START_SERVER). It never outlives the test (ServerProcess).
 class JackServer {
   public:
     // Starts jackd at `rate` with `period` frames and waits until a client
@@ -29,6 +30,9 @@ class JackServer {
     ~JackServer();
     // Ends the server while its clients are connected.
     void stop();
+    // Holds the server still for `time`, as a stalled machine would: its
+    // clients miss their periods and hear of an xrun.
+    void stall(std::chrono::milliseconds time);
     const std::string& name() const { return name_; }
 
     // Points this process's clients at a server name that no server has.
@@ -38,9 +42,8 @@ class JackServer {
     JackServer() = default;
     bool run(const QString& jackd, int period, int rate);
     std::string name_;
-    bool running();
     int lock_ = -1;
-    pid_t pid_ = -1;
+    std::unique_ptr<ServerProcess> process_;
 };
 
 }  // namespace orvane::test

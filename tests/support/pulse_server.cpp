@@ -2,8 +2,6 @@
 
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,50 +26,40 @@ PulseServer::PulseServer() {
 
 bool PulseServer::start() {
     why_.clear();
-    pid_ = fork();
-    if (pid_ < 0) {
-        why_ = "cannot fork";
-        return false;
-    }
-    if (pid_ == 0) {
-        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        setenv("HOME", folder_.c_str(), 1);
-        unsetenv("PULSE_SERVER");
-        if (FILE* quiet = freopen("/dev/null", "w", stderr)) (void)quiet;
-        execlp("pulseaudio", "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-               "--use-pid-file=no", "-L", "module-null-sink sink_name=out rate=48000", "-L",
-               "module-native-protocol-unix", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    process_.reset();
+    const ServerCommand command{
+        {"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "-L",
+         "module-null-sink sink_name=out rate=48000", "-L", "module-native-protocol-unix"},
+        {"XDG_RUNTIME_DIR=" + folder_, "HOME=" + folder_, "PULSE_SERVER"}};
+    process_ = ServerProcess::Spawn(command, why_);
+    if (!process_) return false;
     for (int i = 0; i < 100; ++i) {
         if (pactl("info").find("Server Name") != std::string::npos) return true;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            why_ = "pulseaudio did not start (is it installed?)";
+        if (!process_->running()) {
+            why_ = "pulseaudio did not start: " + process_->log();
+            process_.reset();
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    why_ = "pulseaudio did not answer";
+    why_ = "pulseaudio did not answer: " + process_->log();
     return false;
 }
 
 void PulseServer::stop() {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
+    if (process_) process_->stop(SIGKILL);
+}
+
+bool PulseServer::running() const {
+    return process_ && process_->pid() > 0 && why_.empty();
+}
+
+bool PulseServer::Installed() {
+    return std::system("command -v pulseaudio >/dev/null 2>&1") == 0;
 }
 
 PulseServer::~PulseServer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
+    process_.reset();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
 }

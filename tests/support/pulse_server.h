@@ -1,14 +1,16 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
+
+#include "tests/support/server_process.h"
 
 namespace orvane::test {
 
 // A PulseAudio server of the test's own, with one null sink "out", in a
 // folder of its own: what a desktop's sound server does with the audio,
-// without a sound card. Stopped and removed when it goes.
+// without a sound card. Stopped and removed when it goes, and never
+// outlives the test (ServerProcess).
 class PulseServer {
   public:
     PulseServer();
@@ -22,7 +24,10 @@ class PulseServer {
     bool start();
 
     // False, with why(), when the server did not start.
-    bool running() const { return pid_ > 0 && why_.empty(); }
+    bool running() const;
+    // Whether pulseaudio is installed: where it is, a server that does not
+    // start fails the test.
+    static bool Installed();
     const std::string& why() const { return why_; }
     // The address for PULSE_SERVER or pa_context_connect.
     std::string address() const { return "unix:" + folder_ + "/pulse/native"; }
@@ -42,7 +47,7 @@ class PulseServer {
 
   private:
     std::string folder_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ServerProcess> process_;
     std::string why_;
 };
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/server_process.h"
+
 // Sanitizer settings live in the binaries so that every way of running a test
 // gets them. Caches that system libraries keep for the process's life are not
 // leaks of ours.
@@ -38,5 +40,7 @@ int main(int argc, char** argv) {
     setenv("JACK_DEFAULT_SERVER", ("orvane-no-server-" + std::to_string(getpid())).c_str(), 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // A server that goes while its test has failed prints what it wrote.
+    orvane::test::ServerProcess::PrintLogsWhen([] { return testing::Test::HasFailure(); });
     return RUN_ALL_TESTS();
 }

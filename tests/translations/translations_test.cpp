@@ -133,20 +133,26 @@ int WrappedLines(const QLabel& label) {
 }
 
 // Every label keeps its text inside its place: headings on one line, body
-// texts in as many lines, 12 pixels apart, as their height holds.
+// texts in as many lines, 12 pixels apart, as their height holds. The screen
+// has both kinds, so a search that found no label fails.
 void ExpectHelpTextsFit() {
     frmHowTo help("https://example.invalid/");
+    int oneLine = 0, wrapped = 0;
     for (const QLabel* label : help.findChildren<QLabel*>()) {
         SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
         EXPECT_TRUE(QRect(0, 0, frmHowTo::kWidth, frmHowTo::kHeight).contains(label->geometry()));
         const QFont& font = label->font();
         const bool heading = font.underline() || font.italic();
         if (heading || label->height() < 2 * 12) {
+            ++oneLine;
             EXPECT_LE(QFontMetrics(font).horizontalAdvance(label->text()), label->width());
         } else {
+            ++wrapped;
             EXPECT_LE(WrappedLines(*label) * 12 + 1, label->height());
         }
     }
+    EXPECT_GT(oneLine, 0);
+    EXPECT_GT(wrapped, 0);
 }
 
 TEST(JapaneseTexts, EveryTextOfTheHelpScreenFitsItsPlace) {

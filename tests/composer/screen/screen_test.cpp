@@ -225,10 +225,15 @@ TEST(ComposerScreenHighlights, ShowTheRecommendedNextChords) {
             if (ColorNear(frame, 197, kChordDegrees[k], kHighlightMiddle)) highlighted.push_back(k);
         }
         EXPECT_EQ(highlighted, expected[chord]);
-        // Em's highlight reaches over the panel's edge.
+        // Em's highlight reaches over the panel's edge (x = 400) into the
+        // panel, where nothing else is drawn in its colour.
         const bool emShown = chord == 0 || chord == 5;
         EXPECT_EQ(ColorNear(frame, 210, 13, kHighlightMiddle), emShown);
-        EXPECT_GT(std::lround(200 + 210 * std::cos(13 * 3.14 / 180)), 400);
+        bool pastTheEdge = false;
+        for (int y = 230; y < 265; ++y) {
+            for (int x = 401; x < 420; ++x) pastTheEdge |= Pixel(frame, x, y) == kHighlightMiddle;
+        }
+        EXPECT_EQ(pastTheEdge, emShown);
     }
 }
 
