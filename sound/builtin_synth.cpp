@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/translate.h"
 #include "sound/file_output.h"
 #include "sound/jack_audio_output.h"
+#include "sound/pipewire_output.h"
 #include "sound/pulse_output.h"
 
 namespace orvane {
@@ -271,9 +273,11 @@ bool BuiltinSynth::createOutput(const AudioConfig& config) {
         return true;
     }
     schedule_ = std::make_unique<SynthSchedule>(clock_, sampleRate_);
-    const std::vector<std::string> drivers = config.driver.empty()
-                                                 ? std::vector<std::string>{"pulseaudio", "alsa"}
-                                                 : std::vector<std::string>{config.driver};
+    const std::vector<std::string> drivers =
+        !config.driver.empty() ? std::vector<std::string>{config.driver}
+        : PipeWireOutput::ServerAnswers()
+            ? std::vector<std::string>{"pipewire", "pulseaudio", "alsa"}
+            : std::vector<std::string>{"pulseaudio", "alsa"};
     audioError_.clear();
     for (const auto& name : drivers) {
         output_ = createOutput(name, config);
@@ -302,6 +306,21 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
         options.latencySeconds = config.latencySeconds;
         options.maxLatencySeconds = std::max(config.latencySeconds, kMaxLatencySeconds);
         return adopt(PulseOutput::Start(render, sampleRate_, options));
+    }
+    if (driver == "pipewire") {
+        PipeWireOutput::Options options;
+        if (config.latencyChosen) {
+            options.latencyFrames =
+                std::max(1, static_cast<int>(
+                                std::lround(config.latencySeconds * PipeWireOutput::kLatencyRate)));
+        }
+        auto pipeWire = PipeWireOutput::Open(options);
+        if (!pipeWire) return adopt(std::move(pipeWire));
+        followSampleRate((*pipeWire)->sampleRate());
+        if (Status started = (*pipeWire)->start(render); !started) {
+            return adopt(Result<std::unique_ptr<PipeWireOutput>>(started));
+        }
+        return adopt(std::move(pipeWire));
     }
     if (driver == "file") return adopt(FileOutput::Start(render, sampleRate_, config.file));
     if (driver == "jack") {

@@ -78,14 +78,19 @@ class BuiltinSynth {
     void useSoundFont(LoadedSoundFont sound);
 
     struct AudioConfig {
-        // "pulseaudio" (the program's own output to a PulseAudio server),
-        // "file" (a WAV file written in real time, `file`), "jack" (the
-        // program's own JACK client), or the name of another FluidSynth
-        // driver ("alsa", "sdl2", ...). Empty: pulseaudio, then alsa.
+        // "pipewire" (a native client of a PipeWire graph), "pulseaudio"
+        // (the program's own output to a PulseAudio server), "file" (a WAV
+        // file written in real time, `file`), "jack" (the program's own JACK
+        // client), or the name of another FluidSynth driver ("alsa",
+        // "sdl2", ...). Empty: pipewire where a PipeWire daemon answers on
+        // the session's socket, else pulseaudio, then alsa.
         std::string driver;
         std::string file;
         // The buffer asked of a PulseAudio server.
         double latencySeconds = kDefaultLatencySeconds;
+        // Whether the person chose `latencySeconds`: PipeWire is then asked
+        // for a cycle that long, else for its own short default.
+        bool latencyChosen = false;
         // "jack": the ports go to the system's playback ports.
         bool jackConnect = true;
     };

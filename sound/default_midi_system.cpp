@@ -95,7 +95,10 @@ Result<std::unique_ptr<MidiOutput>> DefaultMidiSystem::openBuiltin() {
     }
     BuiltinSynth::AudioConfig audio{s.audioDriver, s.audioFile,
                                     BuiltinSynth::kDefaultLatencySeconds};
-    if (s.latencyMs > 0) audio.latencySeconds = s.latencyMs / 1000.0;
+    if (s.latencyMs > 0) {
+        audio.latencySeconds = s.latencyMs / 1000.0;
+        audio.latencyChosen = true;
+    }
     audio.jackConnect = s.jackConnect;
     if (!synth_->startAudio(audio)) return Status::Failed(synth_->audioError());
     return std::unique_ptr<MidiOutput>(std::make_unique<BuiltinOutput>(*synth_));
