@@ -46,6 +46,7 @@ class frmConfig final : public QDialog {
 
   private:
     void load();
+    void showSoundDestination();
     void loadInputs(OwnPorts& own);
     void loadSoundFonts();
     int listedSoundFont(const std::string& path);
@@ -65,6 +66,7 @@ class frmConfig final : public QDialog {
     QComboBox* cmbSoundFont;
     QLabel* Label2;
     QComboBox* cmbMidiInput;
+    QLabel* lblSound;
     QPushButton* cmdOK;
     // The device list's entry for the own output port alone, or -1.
     int ownPortEntry_ = -1;

@@ -100,6 +100,18 @@ class BuiltinSynth {
     // after a quiet spell.
     static constexpr double kDefaultLatencySeconds = 0.015;
 
+    // The drivers a start tries, in order: the one configured, else PipeWire
+    // where a PipeWire daemon answers on the session's socket, then
+    // PulseAudio, then ALSA.
+    static std::vector<std::string> DriversFor(const AudioConfig& config);
+    // Where the audio goes and how long a note waits there, for a person:
+    // the running output's, else what a start with `config` would ask for.
+    struct Destination {
+        std::string server;
+        double latencySeconds = 0;  // 0: unknown
+    };
+    Destination destination(const AudioConfig& config) const;
+
     // Starts the audio output. Counted: every successful start needs one stop.
     bool startAudio(const AudioConfig& config);
     // When the last user stops, whatever is still scheduled is dropped, every

@@ -114,7 +114,9 @@ bool PipeWireOutput::ServerAnswers(const std::string& remote) {
 }
 
 PipeWireOutput::PipeWireOutput(const Options& options)
-    : options_(options), hooks_(std::make_unique<Hooks>()), scratch_(new float[2 * kScratchFrames]) {
+    : options_(options),
+      hooks_(std::make_unique<Hooks>()),
+      scratch_(new float[2 * kScratchFrames]) {
     hooks_->stream.version = PW_VERSION_STREAM_EVENTS;
     hooks_->stream.process = onProcess;
     hooks_->stream.io_changed = onIoChanged;
@@ -144,12 +146,12 @@ Result<std::unique_ptr<PipeWireOutput>> PipeWireOutput::Open(const Options& opti
     if (!output->loop_) return Status::Failed("PipeWire: no main loop");
     // On PipeWire 0.3 a client loads the real-time module itself: this
     // configuration does, and so raises the data thread that renders.
-    output->context_ = pw_context_new(pw_thread_loop_get_loop(output->loop_),
-                                      pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf",
-                                                        PW_KEY_APP_NAME, "Orvane", PW_KEY_APP_ID,
-                                                        "jp.veltrano.Orvane", PW_KEY_APP_ICON_NAME,
-                                                        "orvane", nullptr),
-                                      0);
+    output->context_ =
+        pw_context_new(pw_thread_loop_get_loop(output->loop_),
+                       pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
+                                         "Orvane", PW_KEY_APP_ID, "jp.veltrano.Orvane",
+                                         PW_KEY_APP_ICON_NAME, "orvane", nullptr),
+                       0);
     if (!output->context_) return Status::Failed("PipeWire: no context");
     if (pw_thread_loop_start(output->loop_) < 0) return Status::Failed("PipeWire: no thread");
     Lock lock(output->loop_);
@@ -415,8 +417,8 @@ void PipeWireOutput::armTimer(spa_source* timer, double seconds, bool repeat) {
     value.tv_sec = static_cast<time_t>(ns / 1000000000);
     value.tv_nsec = static_cast<long>(ns % 1000000000);
     if (repeat) interval = value;
-    pw_loop_update_timer(pw_thread_loop_get_loop(loop_), timer, &value, repeat ? &interval : nullptr,
-                         false);
+    pw_loop_update_timer(pw_thread_loop_get_loop(loop_), timer, &value,
+                         repeat ? &interval : nullptr, false);
 }
 
 void PipeWireOutput::startFreewheel() {
@@ -522,6 +524,13 @@ void PipeWireOutput::watchCycle(std::uint64_t startNs) {
     if (rate > 0 && tookUs * static_cast<std::uint64_t>(rate) > clock.duration * 1000000u) {
         lateRenders_.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+double PipeWireOutput::latencySeconds() const {
+    const int rate = graphRate_.load();
+    const int quantum = quantum_.load();
+    if (rate > 0 && quantum > 0) return static_cast<double>(quantum) / rate;
+    return static_cast<double>(options_.latencyFrames) / kLatencyRate;
 }
 
 std::string PipeWireOutput::describe() const {

@@ -82,6 +82,9 @@ class PipeWireOutput final : public AudioOutput {
     // The node latency asked of the graph, as PipeWire reads it ("256/48000").
     std::string nodeLatency() const;
     std::string describe() const override;
+    std::string server() const override { return "PipeWire"; }
+    // The graph's cycle now, or the one asked for before the first.
+    double latencySeconds() const override;
 
   private:
     class Lock;

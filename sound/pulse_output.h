@@ -67,6 +67,8 @@ class PulseOutput final : public AudioOutput {
     bool playing() const { return playing_.load(); }
     int reconnects() const { return reconnects_.load(); }
     std::string describe() const override;
+    std::string server() const override;
+    double latencySeconds() const override;
 
   private:
     PulseOutput(RenderAudio render, int sampleRate, const Options& options);

@@ -80,7 +80,8 @@ double pitchOf(const std::vector<float>& samples, int rate) {
 // frames.
 int longestGap(const std::vector<float>& samples) {
     const auto first = std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0; });
-    const auto last = std::find_if(samples.rbegin(), samples.rend(), [](float v) { return v != 0; });
+    const auto last =
+        std::find_if(samples.rbegin(), samples.rend(), [](float v) { return v != 0; });
     int longest = 0;
     int run = 0;
     for (auto it = first; it != samples.end() && it < last.base(); ++it) {
@@ -200,8 +201,9 @@ TEST_F(PipeWireOutputTest, ThePitchStaysWhenTheGraphChangesItsRate) {
             std::this_thread::sleep_for(200ms);
             server.setting("clock.force-rate", "44100");
         }
-        ASSERT_TRUE(waitFor([&] { return output->describe().find("at 44100 Hz") != std::string::npos; }))
-            << output->describe();
+        ASSERT_TRUE(waitFor([&] {
+            return output->describe().find("at 44100 Hz") != std::string::npos;
+        })) << output->describe();
         const std::vector<float> heard = server.record(1.0, 44100);
         EXPECT_NEAR(pitchOf(heard, 44100), kPitch, kPitch * 0.01);
         EXPECT_LE(longestGap(heard), 256) << output->describe();

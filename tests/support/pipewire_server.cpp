@@ -239,10 +239,9 @@ std::string PipeWireServer::clientApiOf(const std::string& name) const {
 std::vector<float> PipeWireServer::record(double seconds, int rate) const {
     // Counted in samples received, however long the recorder takes to start.
     const auto bytes = static_cast<long>(seconds * rate) * 4;
-    const std::string command =
-        "pw-record --target out -P '{ stream.capture.sink=true }' --rate " + std::to_string(rate) +
-        " --channels 1 --format f32 - | head -c " +
-        std::to_string(bytes);
+    const std::string command = "pw-record --target out -P '{ stream.capture.sink=true }' --rate " +
+                                std::to_string(rate) + " --channels 1 --format f32 - | head -c " +
+                                std::to_string(bytes);
     const std::string raw = run("sh -c \"" + command + "\"");
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
