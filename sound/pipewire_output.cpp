@@ -25,6 +25,11 @@ constexpr std::uint32_t kFrameBytes = kChannels * sizeof(float);
 // Freewheeling renders in pieces of this many frames, every tick.
 constexpr int kScratchFrames = 1024;
 constexpr double kFreewheelTickSeconds = 0.010;
+// A stream that has had no cycle for this long is not played: its server is
+// away, its sink suspended, or the graph stands still. The longest cycle a
+// graph runs (8192 frames at 48 kHz) is 171 ms; a stall of the machine that
+// holds the graph longer than this is caught up by the freewheel too.
+constexpr double kIdleSeconds = 0.200;
 // After a long pause of the whole machine, no more than this is caught up.
 constexpr double kFreewheelCatchUpSeconds = 0.25;
 
@@ -268,8 +273,10 @@ Status PipeWireOutput::start(RenderAudio render) {
         closeStream();
         return Status::Failed("PipeWire: the server refused the stream");
     }
-    // Until the graph runs the stream, the synthesizer keeps time on its own.
-    startFreewheel();
+    // Watches the graph's cycles from now on: while none comes, the
+    // synthesizer keeps time on its own.
+    freewheelFrom_ = nowSeconds();
+    armTimer(freewheelTimer_, kFreewheelTickSeconds, true);
     return {};
 }
 
@@ -357,14 +364,12 @@ void PipeWireOutput::onStateChanged(void* data, int, int state, const char*) {
     if (!self->closing_) self->stateChanged(state, nullptr);
 }
 
-// On the loop's thread.
+// On the loop's thread. Whether the stream plays is the freewheel's to see:
+// a suspended sink stops the cycles without a word to the stream.
 void PipeWireOutput::stateChanged(int state, const char*) {
     switch (static_cast<pw_stream_state>(state)) {
-        case PW_STREAM_STATE_STREAMING:
-            stopFreewheel();
-            playing_ = true;
-            break;
         case PW_STREAM_STATE_PAUSED:
+        case PW_STREAM_STATE_STREAMING:
             // Connected: a server that had gone is back, whether or not a
             // sink plays the stream yet.
             if (lostServer_) {
@@ -372,9 +377,7 @@ void PipeWireOutput::stateChanged(int state, const char*) {
                 ++reconnects_;
                 armTimer(retryTimer_, 0, false);
             }
-            playing_ = false;
             restartWatch_ = true;
-            startFreewheel();
             break;
         case PW_STREAM_STATE_ERROR:
             lost();
@@ -384,12 +387,10 @@ void PipeWireOutput::stateChanged(int state, const char*) {
     }
 }
 
-// The server went away, or refused the stream: keep the synthesizer going in
-// real time and look for the server again.
+// The server went away, or refused the stream: look for the server again
+// (the freewheel keeps the synthesizer going meanwhile).
 void PipeWireOutput::lost() {
-    playing_ = false;
     lostServer_ = true;
-    startFreewheel();
     // The connection goes from the timer, not from inside its own callback.
     armTimer(retryTimer_, 0.001, false);
 }
@@ -421,23 +422,25 @@ void PipeWireOutput::armTimer(spa_source* timer, double seconds, bool repeat) {
                          repeat ? &interval : nullptr, false);
 }
 
-void PipeWireOutput::startFreewheel() {
-    if (freewheelFrom_ >= 0) return;
-    freewheelFrom_ = nowSeconds();
-    freewheelFrames_ = 0;
-    armTimer(freewheelTimer_, kFreewheelTickSeconds, true);
-}
-
-void PipeWireOutput::stopFreewheel() {
-    freewheelFrom_ = -1;
-    armTimer(freewheelTimer_, 0, false);
-}
-
-// Renders into nothing as much as the clock has moved on since the last tick.
+// Every tick: while the graph runs the stream, nothing; once it has had no
+// cycle for a while, renders into nothing as much as the clock has moved on
+// since its last cycle, so every message is still taken and every note still
+// ends, and the stream starts afresh when the graph runs it again.
 void PipeWireOutput::freewheel() {
-    if (freewheelFrom_ < 0 || !render_) return;
+    if (!render_) return;
+    const double now = nowSeconds();
+    const double lastCycle = static_cast<double>(lastCycleNs_.load()) / 1e9;
+    if (now - lastCycle < kIdleSeconds) {
+        freewheelFrom_ = -1;
+        return;
+    }
+    playing_ = false;
+    if (freewheelFrom_ < 0) {
+        freewheelFrom_ = std::max(lastCycle, now - kIdleSeconds);
+        freewheelFrames_ = 0;
+    }
     const auto due =
-        static_cast<long long>((nowSeconds() - freewheelFrom_) * static_cast<double>(sampleRate_));
+        static_cast<long long>((now - freewheelFrom_) * static_cast<double>(sampleRate_));
     const auto catchUp = static_cast<long long>(kFreewheelCatchUpSeconds * sampleRate_);
     if (due - freewheelFrames_ > catchUp) freewheelFrames_ = due - catchUp;
     while (freewheelFrames_ < due) {
@@ -465,6 +468,8 @@ void PipeWireOutput::onProcess(void* self) {
 // for. No lock, no allocation.
 void PipeWireOutput::process() {
     const std::uint64_t started = monotonicNs();
+    lastCycleNs_.store(started, std::memory_order_relaxed);
+    playing_.store(true, std::memory_order_relaxed);
     if (!raised_) raiseThread();
     pw_buffer* buffer = pw_stream_dequeue_buffer(stream_);
     if (!buffer) {

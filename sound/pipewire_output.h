@@ -28,11 +28,12 @@ namespace orvane {
 // shorter still for another client.
 //
 // A graph that changes its rate later resamples the stream in PipeWire's own
-// converter, so the pitch stays. A server that goes away, or a sink that
-// pauses the stream, does not stop the synthesizer: while nothing asks for
-// audio the output renders it in real time into nothing, so every message is
-// still taken and every note still ends, and no stale burst plays later. It
-// reconnects by itself when the server is back.
+// converter, so the pitch stays. Named no target, the stream follows the
+// session's default sink. A server that goes away, or a graph that stops
+// running the stream (a suspended sink), does not stop the synthesizer:
+// while no cycle comes the output renders it in real time into nothing, so
+// every message is still taken and every note still ends, and no stale burst
+// plays later. It reconnects by itself when the server is back.
 class PipeWireOutput final : public AudioOutput {
   public:
     // The cycle asked of the graph unless the person chose another latency:
@@ -98,8 +99,6 @@ class PipeWireOutput final : public AudioOutput {
     void stateChanged(int state, const char* error);
     void lost();
     void retry();
-    void startFreewheel();
-    void stopFreewheel();
     void freewheel();
     void armTimer(spa_source* timer, double seconds, bool repeat);
     bool renderInto(float* data, int frames);
@@ -151,6 +150,7 @@ class PipeWireOutput final : public AudioOutput {
     std::uint64_t nextPosition_ = 0;  // where the next cycle should start; 0: unknown
     std::uint32_t lastClockId_ = 0;
     std::atomic<bool> restartWatch_{true};
+    std::atomic<std::uint64_t> lastCycleNs_{0};  // when the last cycle began
     std::atomic<int> quantum_{0};
     std::atomic<int> graphRate_{0};
     std::atomic<int> missedCycles_{0};

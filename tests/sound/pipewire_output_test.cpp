@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,41 @@ TEST_F(PipeWireOutputTest, AServerThatRestartsIsFoundAgainAndTimeKeepsOn) {
     EXPECT_GT(peak(server.record(0.3)), 0.1);
 }
 
+// The stream names no sink: it follows the session's default.
+TEST_F(PipeWireOutputTest, TheStreamFollowsTheDefaultSink) {
+    Tone tone(48000);
+    auto output = started(tone);
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(waitFor([&] { return output->playing(); }));
+    server.addSink("other");
+    server.chooseDefaultSink("other");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_GT(peak(server.record(0.3, 48000, "other")), 0.1);
+    EXPECT_LT(peak(server.record(0.3, 48000, "out")), 0.001);
+}
+
+// A note ended while the server is away does not sound again when it is
+// back: the synthesizer went on in time, and took the note-off.
+TEST_F(PipeWireOutputTest, NoNoteHangsWhenTheServerRestarts) {
+    test::MemorySettings settings;
+    DefaultMidiSystem system(settings);
+    auto out = test::Opened(system.open(-1));
+    ASSERT_NE(out, nullptr);
+    const auto* output = dynamic_cast<const PipeWireOutput*>(system.builtinSynth().audioOutput());
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(waitFor([&] { return output->playing(); }));
+    out->send(PackShortMessage(kProgramChange, 0, 81, 0), kDueNow);
+    out->send(PackShortMessage(kNoteOn, 0, 69, 120), kDueNow);
+    std::this_thread::sleep_for(200ms);
+    server.stop();
+    out->send(PackShortMessage(kNoteOn, 0, 69, 0), kDueNow);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(server.start()) << server.why();
+    ASSERT_TRUE(waitFor([&] { return output->playing(); })) << output->describe();
+    EXPECT_LT(peak(server.record(0.5)), 0.002) << "the note sounds on";
+    EXPECT_EQ(system.builtinSynth().lostMessages(), 0);
+}
+
 TEST_F(PipeWireOutputTest, ThePitchStaysWhenTheGraphChangesItsRate) {
     struct Case {
         const char* name;
@@ -198,12 +234,19 @@ TEST_F(PipeWireOutputTest, ThePitchStaysWhenTheGraphChangesItsRate) {
         EXPECT_EQ(output->sampleRate(), c.forcedBeforeOpening ? 44100 : 48000);
         ASSERT_TRUE(waitFor([&] { return output->playing(); }));
         if (!c.forcedBeforeOpening) {
-            std::this_thread::sleep_for(200ms);
+            // Heard across the change: no gap longer than a cycle.
+            std::vector<float> across;
+            std::thread recorder([&] { across = server.record(1.5); });
+            std::this_thread::sleep_for(700ms);
             server.setting("clock.force-rate", "44100");
+            recorder.join();
+            EXPECT_LE(longestGap(across), 256) << output->describe();
         }
         ASSERT_TRUE(waitFor([&] {
             return output->describe().find("at 44100 Hz") != std::string::npos;
         })) << output->describe();
+        // The graph settles at its new rate before the recorder joins it.
+        std::this_thread::sleep_for(500ms);
         const std::vector<float> heard = server.record(1.0, 44100);
         EXPECT_NEAR(pitchOf(heard, 44100), kPitch, kPitch * 0.01);
         EXPECT_LE(longestGap(heard), 256) << output->describe();

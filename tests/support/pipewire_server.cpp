@@ -236,12 +236,23 @@ std::string PipeWireServer::clientApiOf(const std::string& name) const {
     return props.substr(from, props.find('"', from) - from);
 }
 
-std::vector<float> PipeWireServer::record(double seconds, int rate) const {
+void PipeWireServer::addSink(const std::string& name) const {
+    run("pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=" + name +
+        " media.class=Audio/Sink object.linger=true audio.position=[FL FR] }'");
+    waitForNode(name);
+}
+
+void PipeWireServer::chooseDefaultSink(const std::string& name) const {
+    run("pw-metadata -n default 0 default.configured.audio.sink '{ \"name\": \"" + name +
+        "\" }' Spa:String:JSON");
+}
+
+std::vector<float> PipeWireServer::record(double seconds, int rate, const std::string& sink) const {
     // Counted in samples received, however long the recorder takes to start.
     const auto bytes = static_cast<long>(seconds * rate) * 4;
-    const std::string command = "pw-record --target out -P '{ stream.capture.sink=true }' --rate " +
-                                std::to_string(rate) + " --channels 1 --format f32 - | head -c " +
-                                std::to_string(bytes);
+    const std::string command =
+        "pw-record --target " + sink + " -P '{ stream.capture.sink=true }' --rate " +
+        std::to_string(rate) + " --channels 1 --format f32 - | head -c " + std::to_string(bytes);
     const std::string raw = run("sh -c \"" + command + "\"");
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));

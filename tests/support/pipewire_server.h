@@ -44,10 +44,15 @@ class PipeWireServer {
     // when there is none or it does not say.
     std::string clientApiOf(const std::string& name) const;
 
-    // What the sink "out" plays over the next `seconds`, mono at `rate`.
-    // Record at the graph's rate: PipeWire 0.3's recorder, resampling from
-    // another, hears a sine some 2 % sharp.
-    std::vector<float> record(double seconds, int rate = 48000) const;
+    // Another null sink, and the sink the session plays to by default.
+    void addSink(const std::string& name) const;
+    void chooseDefaultSink(const std::string& name) const;
+
+    // What `sink` plays over the next `seconds`, mono at `rate`. Record at
+    // the graph's rate: PipeWire 0.3's recorder, resampling from another,
+    // hears a sine some 2 % sharp.
+    std::vector<float> record(double seconds, int rate = 48000,
+                              const std::string& sink = "out") const;
 
   private:
     pid_t spawn(const std::vector<std::string>& argv);
