@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -248,12 +249,41 @@ void PipeWireServer::chooseDefaultSink(const std::string& name) const {
 }
 
 std::vector<float> PipeWireServer::record(double seconds, int rate, const std::string& sink) const {
-    // Counted in samples received, however long the recorder takes to start.
-    const auto bytes = static_cast<long>(seconds * rate) * 4;
-    const std::string command =
-        "pw-record --target " + sink + " -P '{ stream.capture.sink=true }' --rate " +
-        std::to_string(rate) + " --channels 1 --format f32 - | head -c " + std::to_string(bytes);
-    const std::string raw = run("sh -c \"" + command + "\"");
+    // Counted in samples received, however long the recorder takes to start;
+    // the recorder is ended once it has them (it would not notice a closed
+    // pipe).
+    const auto wanted = static_cast<std::size_t>(seconds * rate) * sizeof(float);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(fds[1], STDOUT_FILENO);
+        const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (log >= 0) dup2(log, STDERR_FILENO);
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        setenv("PIPEWIRE_REMOTE", socket().c_str(), 1);
+        const std::string rateText = std::to_string(rate);
+        execlp("pw-record", "pw-record", "--target", sink.c_str(), "-P",
+               "{ stream.capture.sink=true }", "--rate", rateText.c_str(), "--channels", "1",
+               "--format", "f32", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string raw;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds + 10);
+    char buffer[4096];
+    while (pid > 0 && raw.size() < wanted && std::chrono::steady_clock::now() < end) {
+        const ssize_t n = read(fds[0], buffer, std::min(sizeof buffer, wanted - raw.size()));
+        if (n <= 0) break;
+        raw.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     return samples;
