@@ -545,8 +545,10 @@ std::string PipeWireOutput::describe() const {
         server = serverName_;
     }
     const int graphRate = graphRate_.load();
-    const char* realtime =
-        alreadyRealtime_.load() ? "real-time (PipeWire's module)" : RealtimeName(realtime_.load());
+    const int raised = realtime_.load();
+    const char* realtime = alreadyRealtime_.load() ? "real-time (PipeWire's module)"
+                           : raised == kNoCycleYet ? "no cycle yet"
+                                                   : RealtimeName(raised);
     char text[400];
     std::snprintf(text, sizeof text,
                   "PipeWire natively (%s), node latency %s (%.1f ms), cycle %d frames at %d Hz, "

@@ -159,9 +159,10 @@ class PipeWireOutput final : public AudioOutput {
     std::atomic<bool> playing_{false};
     std::atomic<int> reconnects_{0};
     // Real-time scheduling of the data thread: PipeWire's own module raised
-    // it, or RaiseToRealtime did (a Realtime).
+    // it, or RaiseToRealtime did (a Realtime); unknown before the first cycle.
     std::atomic<bool> alreadyRealtime_{false};
-    std::atomic<int> realtime_{static_cast<int>(Realtime::None)};
+    std::atomic<int> realtime_{kNoCycleYet};
+    static constexpr int kNoCycleYet = -1;
 };
 
 }  // namespace orvane

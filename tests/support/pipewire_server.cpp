@@ -127,6 +127,7 @@ pid_t PipeWireServer::spawn(const std::vector<std::string>& argv) {
     unsetenv("PULSE_SERVER");
     unsetenv("PIPEWIRE_LATENCY");
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
