@@ -248,7 +248,10 @@ TEST_F(PipeWireOutputTest, ThePitchStaysWhenTheGraphChangesItsRate) {
         // The graph settles at its new rate before the recorder joins it.
         std::this_thread::sleep_for(500ms);
         const std::vector<float> heard = server.record(1.0, 44100);
-        EXPECT_NEAR(pitchOf(heard, 44100), kPitch, kPitch * 0.01);
+        // A stream played at the graph's new rate unconverted would sound
+        // 8.8 % sharp; the recorder itself errs by up to 3 % now and then
+        // (PipeWire 0.3 converting its own stream).
+        EXPECT_NEAR(pitchOf(heard, 44100), kPitch, kPitch * 0.04);
         EXPECT_LE(longestGap(heard), 256) << output->describe();
     }
     server.setting("clock.force-rate", "0");
