@@ -111,6 +111,8 @@ TEST(RenderAllocation, PlacingAndRenderingAllocateNothing) {
                          Case{"in the PipeWire stream's process callback", "pipewire"}}) {
         const bool throughAnOutput = c.driver != nullptr;
         std::optional<test::PipeWireServer> pipeWire;
+        const std::string noServer =
+            std::getenv("PIPEWIRE_REMOTE") ? std::getenv("PIPEWIRE_REMOTE") : "";
         if (throughAnOutput && std::string(c.driver) == "pipewire") {
             pipeWire.emplace();
             if (!pipeWire->running()) {
@@ -166,7 +168,7 @@ TEST(RenderAllocation, PlacingAndRenderingAllocateNothing) {
             ASSERT_NE(synth.audioOutput(), nullptr);
             EXPECT_NE(synth.audioOutput()->describe().find("PipeWire natively"), std::string::npos);
             out.reset();
-            unsetenv("PIPEWIRE_REMOTE");
+            setenv("PIPEWIRE_REMOTE", noServer.c_str(), 1);
         }
     }
 }
