@@ -14,6 +14,7 @@
 #include "platform/qt_window.h"
 #include "platform/translate.h"
 #include "settings/settings_values.h"
+#include "sound/default_midi_system.h"
 
 namespace orvane {
 namespace {
@@ -44,7 +45,7 @@ frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, SoundFontChoic
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(TrQ("frmConfig", "Config"));
-    setFixedSize(462, 183);
+    setFixedSize(462, 203);
     setFont(WindowFont("MS UI Gothic", 9));
 
     Label1 = new QLabel(TrQ("frmConfig", "MIDI再生デバイス"), this);
@@ -86,9 +87,14 @@ frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, SoundFontChoic
     cmbMidiInput->setEditable(false);
     cmbMidiInput->setGeometry(8, 112, 445, 20);
 
+    lblSound = new QLabel(this);
+    lblSound->setObjectName("lblSound");
+    lblSound->setGeometry(8, 140, 445, 17);
+    showSoundDestination();
+
     cmdOK = new QPushButton(TrQ("frmConfig", "設定"), this);
     cmdOK->setObjectName("cmdOK");
-    cmdOK->setGeometry(170, 144, 121, 29);
+    cmdOK->setGeometry(170, 164, 121, 29);
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, [this] { save(); });
 
@@ -100,6 +106,20 @@ frmConfig::frmConfig(MidiSystem& system, SettingsStore& settings, SoundFontChoic
 }
 
 frmConfig::~frmConfig() = default;
+
+// Which sound server the built-in synthesizer plays to and how long a note
+// waits there: the running output's, else the one it would open.
+void frmConfig::showSoundDestination() {
+    if (!soundFonts_.synth) return;
+    const BuiltinSynth::Destination to =
+        soundFonts_.synth->destination(AudioConfigFor(ReadSynthSettings(settings_)));
+    const QString server = QString::fromStdString(to.server);
+    lblSound->setText(to.latencySeconds > 0
+                          ? TrQ("frmConfig", "内蔵シンセサイザーの再生先: %1 (遅延 %2 ms)")
+                                .arg(server)
+                                .arg(1000 * to.latencySeconds, 0, 'f', 1)
+                          : TrQ("frmConfig", "内蔵シンセサイザーの再生先: %1").arg(server));
+}
 
 void frmConfig::load() {
     const int count = midi_.getDeviceCount();

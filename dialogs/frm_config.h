@@ -49,6 +49,7 @@ class frmConfig final : public QDialog {
 
   private:
     void load();
+    void showSoundDestination();
     void loadInputs(OwnPorts& own);
     void loadSoundFonts();
     void saveVolume();
@@ -71,6 +72,7 @@ class frmConfig final : public QDialog {
     QSpinBox* spnVolume;
     QLabel* Label2;
     QComboBox* cmbMidiInput;
+    QLabel* lblSound;
     QPushButton* cmdOK;
     // The device list's entry for the own output port alone, or -1.
     int ownPortEntry_ = -1;

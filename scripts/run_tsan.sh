@@ -11,7 +11,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # RenderAllocation is left out: it replaces the global allocation functions,
 # which ThreadSanitizer replaces as well.
 suites=(
-    PulseOutput PulseOutputTest BuiltinSynth BuiltinDevice OfflineSynth
+    PulseOutput PulseOutputTest PipeWireOutput PipeWireOutputTest BuiltinSynth BuiltinDevice
+    OfflineSynth
     SoundFontHandOver FrmConfigSoundFontTest
     JackPorts JackPortsTest JackSynthTest AlsaSeqPorts
     OwnPortsTest Settings/OwnPortsChoiceTest SystemWithOwnPortsTest

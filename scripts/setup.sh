@@ -20,6 +20,7 @@ packages=(
     g++ make cmake pkg-config ca-certificates
     qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libfluidsynth-dev fluid-soundfont-gm librtmidi-dev libcurl4-openssl-dev libsndfile1-dev libpulse-dev
+    libpipewire-0.3-dev
     libjack-dev libasound2-dev libdbus-1-dev
     fonts-liberation2 fonts-ipafont-gothic fonts-dejavu-core
 )
@@ -29,12 +30,13 @@ case "$kind" in
         # remove it; the tests of Orvane's own ports start its server.
         # dbus-daemon is the private system bus of the RealtimeKit tests.
         # timgm6mb-soundfont is the small SoundFont the tests choose beside
-        # the default.
+        # the default. pipewire, pipewire-bin and wireplumber make the
+        # private PipeWire session of the native output's tests.
         packages+=(googletest libgtest-dev libgmock-dev python3 python3-mido clang
                    clang-format clang-tidy
                    pulseaudio pulseaudio-utils
                    libclang-rt-dev desktop-file-utils appstream shared-mime-info jackd1
-                   dbus-daemon timgm6mb-soundfont)
+                   dbus-daemon timgm6mb-soundfont pipewire pipewire-bin wireplumber)
         ;;
     app) ;;
     package)

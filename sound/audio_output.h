@@ -33,6 +33,11 @@ class AudioOutput {
     // How it plays, for a person who wonders: the server, the buffer now,
     // the underruns so far.
     virtual std::string describe() const = 0;
+    // Where the audio goes, in a word or two ("PipeWire", "PulseAudio",
+    // "JACK"), and how long the output holds a note before the server plays
+    // it now, in seconds (0 where unknown): what the device dialog shows.
+    virtual std::string server() const = 0;
+    virtual double latencySeconds() const { return 0; }
 };
 
 // The text of a Realtime, for describe().

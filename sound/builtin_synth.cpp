@@ -18,6 +18,7 @@
 #include "platform/translate.h"
 #include "sound/file_output.h"
 #include "sound/jack_audio_output.h"
+#include "sound/pipewire_output.h"
 #include "sound/pulse_output.h"
 
 namespace orvane {
@@ -88,6 +89,7 @@ class FluidDriverOutput final : public AudioOutput {
         return output;
     }
     std::string describe() const override { return "FluidSynth's \"" + name_ + "\" driver"; }
+    std::string server() const override { return "FluidSynth " + name_; }
     ~FluidDriverOutput() override {
         if (driver_) delete_fluid_audio_driver(driver_);
     }
@@ -106,6 +108,14 @@ class FluidDriverOutput final : public AudioOutput {
     std::string name_;
     fluid_audio_driver_t* driver_ = nullptr;
 };
+
+// The node latency asked of PipeWire, in frames at its reference rate: the
+// latency the person chose, else one short cycle.
+int pipeWireLatencyFrames(const BuiltinSynth::AudioConfig& config) {
+    if (!config.latencyChosen) return PipeWireOutput::kDefaultLatencyFrames;
+    const double frames = config.latencySeconds * PipeWireOutput::kLatencyRate;
+    return std::max(1, static_cast<int>(std::lround(frames)));
+}
 
 // Once per process, on whichever thread comes first.
 void installLogFilter() {
@@ -274,9 +284,7 @@ bool BuiltinSynth::createOutput(const AudioConfig& config) {
         return true;
     }
     schedule_ = std::make_unique<SynthSchedule>(clock_, sampleRate_);
-    const std::vector<std::string> drivers = config.driver.empty()
-                                                 ? std::vector<std::string>{"pulseaudio", "alsa"}
-                                                 : std::vector<std::string>{config.driver};
+    const std::vector<std::string> drivers = DriversFor(config);
     audioError_.clear();
     for (const auto& name : drivers) {
         output_ = createOutput(name, config);
@@ -287,6 +295,27 @@ bool BuiltinSynth::createOutput(const AudioConfig& config) {
         if (output_) return true;
     }
     return false;
+}
+
+std::vector<std::string> BuiltinSynth::DriversFor(const AudioConfig& config) {
+    if (!config.driver.empty()) return {config.driver};
+    if (PipeWireOutput::ServerAnswers()) return {"pipewire", "pulseaudio", "alsa"};
+    return {"pulseaudio", "alsa"};
+}
+
+BuiltinSynth::Destination BuiltinSynth::destination(const AudioConfig& config) const {
+    if (const AudioOutput* output = audioOutput()) {
+        return {output->server(), output->latencySeconds()};
+    }
+    const std::string driver = DriversFor(config).front();
+    if (driver == "pipewire") {
+        return {"PipeWire",
+                static_cast<double>(pipeWireLatencyFrames(config)) / PipeWireOutput::kLatencyRate};
+    }
+    if (driver == "pulseaudio") return {"PulseAudio", config.latencySeconds};
+    if (driver == "jack") return {"JACK", 0};
+    if (driver == "file") return {"WAV", 0};
+    return {"FluidSynth " + driver, 0};
 }
 
 std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& driver,
@@ -305,6 +334,17 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
         options.latencySeconds = config.latencySeconds;
         options.maxLatencySeconds = std::max(config.latencySeconds, kMaxLatencySeconds);
         return adopt(PulseOutput::Start(render, sampleRate_, options));
+    }
+    if (driver == "pipewire") {
+        PipeWireOutput::Options options;
+        options.latencyFrames = pipeWireLatencyFrames(config);
+        auto pipeWire = PipeWireOutput::Open(options);
+        if (!pipeWire) return adopt(std::move(pipeWire));
+        followSampleRate((*pipeWire)->sampleRate());
+        if (Status started = (*pipeWire)->start(render); !started) {
+            return adopt(Result<std::unique_ptr<PipeWireOutput>>(started));
+        }
+        return adopt(std::move(pipeWire));
     }
     if (driver == "file") return adopt(FileOutput::Start(render, sampleRate_, config.file));
     if (driver == "jack") {

@@ -80,14 +80,19 @@ class BuiltinSynth {
     void useSoundFont(LoadedSoundFont sound);
 
     struct AudioConfig {
-        // "pulseaudio" (the program's own output to a PulseAudio server),
-        // "file" (a WAV file written in real time, `file`), "jack" (the
-        // program's own JACK client), or the name of another FluidSynth
-        // driver ("alsa", "sdl2", ...). Empty: pulseaudio, then alsa.
+        // "pipewire" (a native client of a PipeWire graph), "pulseaudio"
+        // (the program's own output to a PulseAudio server), "file" (a WAV
+        // file written in real time, `file`), "jack" (the program's own JACK
+        // client), or the name of another FluidSynth driver ("alsa",
+        // "sdl2", ...). Empty: pipewire where a PipeWire daemon answers on
+        // the session's socket, else pulseaudio, then alsa.
         std::string driver;
         std::string file;
         // The buffer asked of a PulseAudio server.
         double latencySeconds = kDefaultLatencySeconds;
+        // Whether the person chose `latencySeconds`: PipeWire is then asked
+        // for a cycle that long, else for its own short default.
+        bool latencyChosen = false;
         // "jack": the ports go to the system's playback ports.
         bool jackConnect = true;
     };
@@ -96,6 +101,18 @@ class BuiltinSynth {
     // grows it on a machine that cannot keep it filled, and brings it back
     // after a quiet spell.
     static constexpr double kDefaultLatencySeconds = 0.015;
+
+    // The drivers a start tries, in order: the one configured, else PipeWire
+    // where a PipeWire daemon answers on the session's socket, then
+    // PulseAudio, then ALSA.
+    static std::vector<std::string> DriversFor(const AudioConfig& config);
+    // Where the audio goes and how long a note waits there, for a person:
+    // the running output's, else what a start with `config` would ask for.
+    struct Destination {
+        std::string server;
+        double latencySeconds = 0;  // 0: unknown
+    };
+    Destination destination(const AudioConfig& config) const;
 
     // Starts the audio output. Counted: every successful start needs one stop.
     bool startAudio(const AudioConfig& config);

@@ -25,6 +25,17 @@ const Clock& steadyClock() {
 
 }  // namespace
 
+BuiltinSynth::AudioConfig AudioConfigFor(const SynthSettings& s) {
+    BuiltinSynth::AudioConfig audio{s.audioDriver, s.audioFile,
+                                    BuiltinSynth::kDefaultLatencySeconds};
+    if (s.latencyMs > 0) {
+        audio.latencySeconds = s.latencyMs / 1000.0;
+        audio.latencyChosen = true;
+    }
+    audio.jackConnect = s.jackConnect;
+    return audio;
+}
+
 DefaultMidiSystem::DefaultMidiSystem(const SettingsStore& settings)
     : DefaultMidiSystem(settings, steadyClock()) {}
 
@@ -93,12 +104,8 @@ Result<std::unique_ptr<MidiOutput>> DefaultMidiSystem::openBuiltin() {
                                   soundFont);
         }
     }
-    BuiltinSynth::AudioConfig audio{s.audioDriver, s.audioFile,
-                                    BuiltinSynth::kDefaultLatencySeconds};
-    if (s.latencyMs > 0) audio.latencySeconds = s.latencyMs / 1000.0;
-    audio.jackConnect = s.jackConnect;
     synth_->setVolumeDb(s.volumeDb);
-    if (!synth_->startAudio(audio)) return Status::Failed(synth_->audioError());
+    if (!synth_->startAudio(AudioConfigFor(s))) return Status::Failed(synth_->audioError());
     return std::unique_ptr<MidiOutput>(std::make_unique<BuiltinOutput>(*synth_));
 }
 

@@ -10,6 +10,7 @@
 #include "midi/rtmidi_ports.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
+#include "settings/settings_values.h"
 #include "sound/builtin_synth.h"
 
 namespace orvane {
@@ -20,6 +21,9 @@ namespace orvane {
 // The built-in synthesizer sounds each message at its due time on `clock`
 // plus a fixed latency; the system ports send at once. Every output also sends
 // on Orvane's own output port, or ("OWNPORTONLY") only there.
+// How the built-in synthesizer plays with the settings of [SYNTH].
+BuiltinSynth::AudioConfig AudioConfigFor(const SynthSettings& settings);
+
 class DefaultMidiSystem final : public MidiSystem {
   public:
     explicit DefaultMidiSystem(const SettingsStore& settings);  // on the SteadyClock

@@ -35,6 +35,7 @@ class FileOutput final : public AudioOutput {
     void resume();
 
     std::string describe() const override;
+    std::string server() const override { return "WAV"; }
 
     // Frames written so far.
     long long frames() const { return frames_.load(); }

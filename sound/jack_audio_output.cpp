@@ -92,6 +92,10 @@ std::string JackAudioOutput::describe() const {
            std::to_string(bufferFrames()) + " frames at " + std::to_string(sampleRate()) + " Hz";
 }
 
+double JackAudioOutput::latencySeconds() const {
+    return static_cast<double>(bufferFrames()) / sampleRate();
+}
+
 int JackAudioOutput::sampleRate() const {
     return static_cast<int>(client_->sampleRate());
 }

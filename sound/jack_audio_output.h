@@ -41,6 +41,8 @@ class JackAudioOutput final : public AudioOutput {
 
     int bufferFrames() const override;
     std::string describe() const override;
+    std::string server() const override { return "JACK"; }
+    double latencySeconds() const override;
     int sampleRate() const;
     std::string leftName() const;
     std::string rightName() const;

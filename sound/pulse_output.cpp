@@ -500,4 +500,12 @@ std::string PulseOutput::describe() const {
     return text;
 }
 
+std::string PulseOutput::server() const {
+    return pipeWire_.load() ? "PipeWire (PulseAudio)" : "PulseAudio";
+}
+
+double PulseOutput::latencySeconds() const {
+    return static_cast<double>(bufferFrames_.load()) / sampleRate_;
+}
+
 }  // namespace orvane

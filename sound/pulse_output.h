@@ -70,6 +70,8 @@ class PulseOutput final : public AudioOutput {
     // (the server or the machine stood still), in seconds.
     double longestWaitSeconds() const { return longestWaitUs_.load() / 1e6; }
     std::string describe() const override;
+    std::string server() const override;
+    double latencySeconds() const override;
 
   private:
     PulseOutput(RenderAudio render, int sampleRate, const Options& options);

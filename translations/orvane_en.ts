@@ -451,6 +451,14 @@ Do you want to download it now?</translation>
         <source>音量</source>
         <translation>Volume</translation>
     </message>
+    <message>
+        <source>内蔵シンセサイザーの再生先: %1 (遅延 %2 ms)</source>
+        <translation>Built-in synthesizer plays to: %1 (latency %2 ms)</translation>
+    </message>
+    <message>
+        <source>内蔵シンセサイザーの再生先: %1</source>
+        <translation>Built-in synthesizer plays to: %1</translation>
+    </message>
 </context>
 <context>
     <name>frmHowTo</name>

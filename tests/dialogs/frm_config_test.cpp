@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -87,7 +88,7 @@ TEST_F(FrmConfigTest, ListsTheBuiltInSynthesizerFirstThenThePortsThenTheOwnPortA
     EXPECT_FALSE(list(dialog)->isEditable());
     EXPECT_FALSE(inputs(dialog)->isEditable());
     EXPECT_EQ(dialog.windowTitle(), "Config");
-    EXPECT_EQ(dialog.size(), QSize(462, 183));
+    EXPECT_EQ(dialog.size(), QSize(462, 203));
 }
 
 // The own port alone has a key of its own: saved device numbers keep naming
@@ -264,6 +265,27 @@ class FrmConfigSoundFontTest : public FrmConfigTest {
     test::RecordingDialogs dialogs;
     static constexpr int kStandard = 0, kBroken = 1, kSmall = 2, kOther = 3;
 };
+
+// Where the synthesizer plays and how long a note waits there, before it
+// opens: what the settings ask for.
+TEST_F(FrmConfigSoundFontTest, SaysWhichServerTheSynthesizerPlaysToAndAtWhatLatency) {
+    struct Case {
+        const char* driver;
+        const char* latencyMs;
+        const char* shown;
+    };
+    for (const Case c :
+         {Case{"pipewire", "", "PipeWire (遅延 5.3 ms)"},
+          Case{"pipewire", "3", "PipeWire (遅延 3.0 ms)"},
+          Case{"pulseaudio", "", "PulseAudio (遅延 15.0 ms)"}, Case{"jack", "", "JACK"}}) {
+        settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", c.driver);
+        settings.writeSetting("Orvane", "SYNTH", "LATENCY", c.latencyMs);
+        frmConfig dialog(system, settings, choice());
+        EXPECT_EQ(dialog.findChild<QLabel*>("lblSound")->text(),
+                  QString("内蔵シンセサイザーの再生先: ") + c.shown)
+            << c.driver;
+    }
+}
 
 TEST_F(FrmConfigSoundFontTest, ListsTheDefaultTheInstalledSoundFontsAndOther) {
     frmConfig dialog(system, settings, choice());

@@ -4,12 +4,16 @@
 // it lives in an executable of its own, since it replaces the global
 // allocation functions.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "sound/default_midi_system.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/opened_output.h"
+#include "tests/support/pipewire_server.h"
 
 namespace {
 
@@ -98,24 +103,41 @@ void playBusySecond(double start, Send&& send) {
 TEST(RenderAllocation, PlacingAndRenderingAllocateNothing) {
     struct Case {
         const char* name;
-        bool throughAnOutput;  // the audio thread of the "file" output, or offline
+        // The output's driver: the "file" output's audio thread, PipeWire's
+        // data thread in a session of the test's own, or none (offline).
+        const char* driver;
     };
-    for (const Case c : {Case{"offline", false}, Case{"on the output's thread", true}}) {
+    for (const Case c : {Case{"offline", nullptr}, Case{"on the file output's thread", "file"},
+                         Case{"in the PipeWire stream's process callback", "pipewire"}}) {
+        const bool throughAnOutput = c.driver != nullptr;
+        std::optional<test::PipeWireServer> pipeWire;
+        const std::string noServer =
+            std::getenv("PIPEWIRE_REMOTE") ? std::getenv("PIPEWIRE_REMOTE") : "";
+        if (throughAnOutput && std::string(c.driver) == "pipewire") {
+            pipeWire.emplace();
+            if (!pipeWire->running()) {
+                std::printf("%s: not tried, %s\n", c.name, pipeWire->why().c_str());
+                continue;
+            }
+            setenv("PIPEWIRE_REMOTE", pipeWire->socket().c_str(), 1);
+        }
         test::MemorySettings settings;
         QTemporaryDir dir;
-        settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", "file");
+        if (throughAnOutput) settings.writeSetting("Orvane", "SYNTH", "AUDIODRIVER", c.driver);
         settings.writeSetting("Orvane", "SYNTH", "AUDIOFILE",
                               (dir.path() + "/out.wav").toStdString());
         RenderedClock rendered;
         SteadyClock steady;
-        const Clock& clock = c.throughAnOutput ? static_cast<const Clock&>(steady) : rendered;
+        const Clock& clock = throughAnOutput ? static_cast<const Clock&>(steady) : rendered;
         DefaultMidiSystem system(settings, clock);
         BuiltinSynth& synth = system.builtinSynth();
         ASSERT_TRUE(synth.ensureLoaded("")) << "no General MIDI SoundFont installed";
         std::unique_ptr<MidiOutput> out;
-        if (c.throughAnOutput) {
+        if (throughAnOutput) {
             out = test::Opened(system.open(-1));
             ASSERT_NE(out, nullptr) << synth.audioError();
+            // The stream's first cycles: the thread is raised to real time.
+            if (pipeWire) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         std::vector<float> audio(2 * 512);
         const auto render = [&] {
@@ -123,7 +145,7 @@ TEST(RenderAllocation, PlacingAndRenderingAllocateNothing) {
             rendered.frames += 512;
         };
         // Warm up: voices, reverb and the first render's own set-up.
-        if (!c.throughAnOutput) render();
+        if (!throughAnOutput) render();
 
         counting = true;
         allocations = 0;
@@ -134,7 +156,7 @@ TEST(RenderAllocation, PlacingAndRenderingAllocateNothing) {
                 synth.sendAt(m, due);
             }
         });
-        if (c.throughAnOutput) {
+        if (throughAnOutput) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1300));
         } else {
             for (int i = 0; i < kRate * 13 / 10 / 512; ++i) render();
@@ -146,6 +168,12 @@ TEST(RenderAllocation, PlacingAndRenderingAllocateNothing) {
         // message was applied and rendered while the allocations counted.
         EXPECT_GT(synth.schedule().lastFrame(), kRate / 2) << c.name;
         EXPECT_GT(synth.schedule().renderedFrames(), synth.schedule().lastFrame()) << c.name;
+        if (pipeWire) {
+            ASSERT_NE(synth.audioOutput(), nullptr);
+            EXPECT_NE(synth.audioOutput()->describe().find("PipeWire natively"), std::string::npos);
+            out.reset();
+            setenv("PIPEWIRE_REMOTE", noServer.c_str(), 1);
+        }
     }
 }
 

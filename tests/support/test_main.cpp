@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     // accident.
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_DEFAULT_SERVER", ("orvane-no-server-" + std::to_string(getpid())).c_str(), 1);
+    // Nor the desktop's PipeWire, which the built-in synthesizer would choose
+    // by default: a test names the socket of its own server.
+    setenv("PIPEWIRE_REMOTE", (config.path() + "/no-pipewire").toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     // A server that goes while its test has failed prints what it wrote.

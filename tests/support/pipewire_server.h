@@ -1,0 +1,72 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+// A PipeWire session of the test's own: a session bus, PipeWire and
+// WirePlumber in a runtime folder of their own, with one null sink "out" that
+// is the default sink. What a Debian desktop plays through, without a sound
+// card. Its processes form one process group that dies with the test however
+// it ends (killed when this goes, at exit, and by the kernel when the test
+// process dies); what they print goes to a log file in the folder, never to
+// the test's output.
+class PipeWireServer {
+  public:
+    PipeWireServer();
+    ~PipeWireServer();
+    PipeWireServer(const PipeWireServer&) = delete;
+    PipeWireServer& operator=(const PipeWireServer&) = delete;
+
+    // Ends PipeWire and WirePlumber, as a crash would, and starts them again
+    // with the same socket.
+    void stop();
+    bool start();
+
+    // False, with why(), when the session did not start.
+    bool running() const { return pipewire_ > 0 && why_.empty(); }
+    const std::string& why() const { return why_; }
+    // The socket's path, for PIPEWIRE_REMOTE.
+    std::string socket() const { return folder_ + "/pipewire-0"; }
+    const std::string& logFile() const { return log_; }
+
+    // What `command` prints when run in the session (its environment set).
+    std::string run(const std::string& command) const;
+    // Sets a key of the graph's "settings" (clock.force-rate, ...).
+    void setting(const std::string& key, const std::string& value) const;
+    // Waits until the graph has a node whose node.name is `name`.
+    bool waitForNode(const std::string& name, double seconds = 5) const;
+    // The client API of the node named `name` as pw-dump shows it
+    // ("pipewire-pulse" for streams through the PulseAudio service), empty
+    // when there is none or it does not say.
+    std::string clientApiOf(const std::string& name) const;
+
+    // Another null sink, and the sink the session plays to by default.
+    void addSink(const std::string& name) const;
+    void chooseDefaultSink(const std::string& name) const;
+
+    // What `sink` plays over the next `seconds`, mono at `rate`. Record at
+    // the graph's rate: PipeWire 0.3's recorder, resampling from another,
+    // hears a sine some 2 % sharp.
+    std::vector<float> record(double seconds, int rate = 48000,
+                              const std::string& sink = "out") const;
+
+  private:
+    pid_t spawn(const std::vector<std::string>& argv);
+    bool waitForSocket(const std::string& path, pid_t pid, const char* what);
+    void finish(pid_t& pid);
+
+    std::string folder_;
+    std::string log_;
+    std::string bus_;
+    pid_t group_ = -1;
+    pid_t dbus_ = -1;
+    pid_t pipewire_ = -1;
+    pid_t wireplumber_ = -1;
+    std::string why_;
+};
+
+}  // namespace orvane::test
