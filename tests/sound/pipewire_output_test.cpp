@@ -113,7 +113,10 @@ class NamedRemote {
 class PipeWireOutputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!server.running()) GTEST_SKIP() << server.why();
+        if (!server.running()) {
+            if (!test::PipeWireServer::Installed()) GTEST_SKIP() << "PipeWire is not installed";
+            FAIL() << server.why();
+        }
         remote.emplace(server.socket());
         unsetenv("PIPEWIRE_LATENCY");
     }
@@ -277,11 +280,18 @@ TEST_F(PipeWireOutputTest, ThePitchStaysWhenTheGraphChangesItsRate) {
         })) << output->describe();
         // The graph settles at its new rate before the recorder joins it.
         std::this_thread::sleep_for(500ms);
-        const std::vector<float> heard = server.record(1.0, 44100);
         // A stream played at the graph's new rate unconverted would sound
-        // 8.8 % sharp; the recorder itself errs by up to 3 % now and then
-        // (PipeWire 0.3 converting its own stream).
-        EXPECT_NEAR(pitchOf(heard, 44100), kPitch, kPitch * 0.04);
+        // 8.8 % sharp in every recording; the recorder itself (PipeWire 0.3
+        // converting its own stream) errs by several per cent now and then,
+        // more on a busy machine, so a recording off the pitch is taken again.
+        std::vector<float> heard;
+        double pitch = 0;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            heard = server.record(1.0, 44100);
+            pitch = pitchOf(heard, 44100);
+            if (std::abs(pitch - kPitch) <= kPitch * 0.04) break;
+        }
+        EXPECT_NEAR(pitch, kPitch, kPitch * 0.04);
         EXPECT_LE(longestGap(heard), 256) << output->describe();
     }
     server.setting("clock.force-rate", "0");

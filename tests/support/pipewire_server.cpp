@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,12 @@ std::vector<float> PipeWireServer::record(double seconds, int rate, const std::s
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     return samples;
+}
+
+bool PipeWireServer::Installed() {
+    return std::system(
+               "command -v pipewire >/dev/null 2>&1 && command -v wireplumber >/dev/null 2>&1") ==
+           0;
 }
 
 }  // namespace orvane::test

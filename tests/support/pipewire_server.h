@@ -26,6 +26,10 @@ class PipeWireServer {
     void stop();
     bool start();
 
+    // Whether PipeWire and WirePlumber are installed: where they are, a
+    // session that does not start is a failure, not a reason to skip.
+    static bool Installed();
+
     // False, with why(), when the session did not start.
     bool running() const { return pipewire_ > 0 && why_.empty(); }
     const std::string& why() const { return why_; }
