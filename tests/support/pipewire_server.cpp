@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,40 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <set>
 #include <thread>
 
 namespace orvane::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The process groups of the sessions alive now, ended at exit too: a test
-// that calls exit() or fails an assertion in a helper leaves no server
-// behind.
-std::mutex groupsMutex;
-std::set<pid_t>& liveGroups() {
-    static std::set<pid_t> groups;
-    return groups;
-}
-
-void killLiveGroups() {
-    std::lock_guard lock(groupsMutex);
-    for (pid_t group : liveGroups()) kill(-group, SIGKILL);
-}
-
-void remember(pid_t group) {
-    static const bool registered = [] { return std::atexit(killLiveGroups) == 0; }();
-    (void)registered;
-    std::lock_guard lock(groupsMutex);
-    liveGroups().insert(group);
-}
-
-void forget(pid_t group) {
-    std::lock_guard lock(groupsMutex);
-    liveGroups().erase(group);
-}
 
 bool socketAnswers(const std::string& path) {
     sockaddr_un address{};
@@ -87,74 +57,55 @@ PipeWireServer::PipeWireServer() {
         return;
     }
     folder_ = folder;
-    log_ = folder_ + "/server.log";
     std::error_code ec;
     std::filesystem::create_directories(folder_ + "/config/pipewire/pipewire.conf.d", ec);
     std::ofstream(folder_ + "/config/pipewire/pipewire.conf.d/null-sink.conf") << kSinkConfig;
     bus_ = "unix:path=" + folder_ + "/bus";
     dbus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_});
-    if (!waitForSocket(folder_ + "/bus", dbus_, "dbus-daemon")) return;
+    if (!waitForSocket(folder_ + "/bus", dbus_.get(), "dbus-daemon")) return;
     start();
 }
 
-// Starts `argv` in the session's process group, with the session's
-// environment; it dies when the test process does.
-pid_t PipeWireServer::spawn(const std::vector<std::string>& argv) {
-    const pid_t pid = fork();
-    if (pid != 0) {
-        if (pid > 0) {
-            if (group_ < 0) {
-                group_ = pid;
-                remember(group_);
-            }
-            setpgid(pid, group_);  // as the child does: whichever runs first
-        }
-        return pid;
-    }
-    setpgid(0, group_ < 0 ? 0 : group_);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (log >= 0) {
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-    }
-    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (folder_ + "/state").c_str(), 1);
-    setenv("HOME", folder_.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus_.c_str(), 1);
-    setenv("PIPEWIRE_REMOTE", socket().c_str(), 1);
-    unsetenv("PIPEWIRE_RUNTIME_DIR");
-    unsetenv("PULSE_SERVER");
-    unsetenv("PIPEWIRE_LATENCY");
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+// The session's environment, for a server or a client of it.
+std::vector<std::string> PipeWireServer::environment() const {
+    return {"XDG_RUNTIME_DIR=" + folder_,
+            "XDG_CONFIG_HOME=" + folder_ + "/config",
+            "XDG_STATE_HOME=" + folder_ + "/state",
+            "HOME=" + folder_,
+            "DBUS_SESSION_BUS_ADDRESS=" + bus_,
+            "PIPEWIRE_REMOTE=" + socket(),
+            "PIPEWIRE_RUNTIME_DIR",
+            "PULSE_SERVER",
+            "PIPEWIRE_LATENCY"};
 }
 
-bool PipeWireServer::waitForSocket(const std::string& path, pid_t pid, const char* what) {
+// Starts `argv` with the session's environment; it ends with the test,
+// however the test ends (ServerProcess).
+std::unique_ptr<ServerProcess> PipeWireServer::spawn(const std::vector<std::string>& argv) {
+    return ServerProcess::Spawn({argv, environment()}, why_);
+}
+
+bool PipeWireServer::waitForSocket(const std::string& path, ServerProcess* server,
+                                   const char* what) {
     for (int i = 0; i < 200; ++i) {
         if (socketAnswers(path)) return true;
-        int status = 0;
-        if (pid <= 0 || waitpid(pid, &status, WNOHANG) == pid) {
-            why_ = std::string(what) + " did not start (is it installed?); see " + log_;
+        if (!server || !server->running()) {
+            if (why_.empty()) why_ = std::string(what) + " did not start (is it installed?)";
             return false;
         }
         std::this_thread::sleep_for(25ms);
     }
-    why_ = std::string(what) + " did not answer; see " + log_;
+    why_ = std::string(what) + " did not answer; see " + server->logPath();
     return false;
 }
 
 bool PipeWireServer::start() {
-    if (dbus_ <= 0) return false;
+    if (!dbus_) return false;
     why_.clear();
     pipewire_ = spawn({"pipewire"});
-    if (!waitForSocket(socket(), pipewire_, "pipewire")) return false;
+    if (!waitForSocket(socket(), pipewire_.get(), "pipewire")) return false;
     wireplumber_ = spawn({"wireplumber"});
+    if (!wireplumber_) return false;
     // WirePlumber has taken over once it has chosen the default sink.
     for (int i = 0; i < 200; ++i) {
         if (run("pw-metadata -n default 0 default.audio.sink").find("\"out\"") !=
@@ -163,33 +114,21 @@ bool PipeWireServer::start() {
         }
         std::this_thread::sleep_for(25ms);
     }
-    why_ = "wireplumber chose no default sink; see " + log_;
+    why_ = "wireplumber chose no default sink; see " + wireplumber_->logPath();
     return false;
 }
 
-void PipeWireServer::finish(pid_t& pid) {
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    pid = -1;
-}
-
 void PipeWireServer::stop() {
-    finish(wireplumber_);
-    finish(pipewire_);
+    // As a crash would: no time to say goodbye.
+    for (auto* server : {&wireplumber_, &pipewire_}) {
+        if (*server) (*server)->stop(SIGKILL, std::chrono::milliseconds(0));
+        server->reset();
+    }
 }
 
 PipeWireServer::~PipeWireServer() {
-    if (group_ > 0) {
-        kill(-group_, SIGKILL);
-        forget(group_);
-    }
-    for (pid_t* pid : {&wireplumber_, &pipewire_, &dbus_}) {
-        int status = 0;
-        if (*pid > 0) waitpid(*pid, &status, 0);
-    }
+    stop();
+    dbus_.reset();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
 }
@@ -257,35 +196,24 @@ std::vector<float> PipeWireServer::record(double seconds, int rate, const std::s
     const auto wanted = static_cast<std::size_t>(seconds * rate) * sizeof(float);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(fds[1], STDOUT_FILENO);
-        const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (log >= 0) dup2(log, STDERR_FILENO);
-        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-        setenv("PIPEWIRE_REMOTE", socket().c_str(), 1);
-        const std::string rateText = std::to_string(rate);
-        execlp("pw-record", "pw-record", "--target", sink.c_str(), "-P",
-               "{ stream.capture.sink=true }", "--rate", rateText.c_str(), "--channels", "1",
-               "--format", "f32", "-", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    std::string why;
+    auto recorder = ServerProcess::Spawn(
+        {{"pw-record", "--target", sink, "-P", "{ stream.capture.sink=true }", "--rate",
+          std::to_string(rate), "--channels", "1", "--format", "f32", "-"},
+         environment(),
+         fds[1]},
+        why);
     close(fds[1]);
     std::string raw;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds + 10);
     char buffer[4096];
-    while (pid > 0 && raw.size() < wanted && std::chrono::steady_clock::now() < end) {
+    while (recorder && raw.size() < wanted && std::chrono::steady_clock::now() < end) {
         const ssize_t n = read(fds[0], buffer, std::min(sizeof buffer, wanted - raw.size()));
         if (n <= 0) break;
         raw.append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
+    if (recorder) recorder->stop(SIGKILL, std::chrono::milliseconds(0));
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     return samples;

@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/server_process.h"
 
 namespace orvane::test {
 
@@ -31,11 +34,10 @@ class PipeWireServer {
     static bool Installed();
 
     // False, with why(), when the session did not start.
-    bool running() const { return pipewire_ > 0 && why_.empty(); }
+    bool running() const { return pipewire_ && why_.empty(); }
     const std::string& why() const { return why_; }
     // The socket's path, for PIPEWIRE_REMOTE.
     std::string socket() const { return folder_ + "/pipewire-0"; }
-    const std::string& logFile() const { return log_; }
 
     // What `command` prints when run in the session (its environment set).
     std::string run(const std::string& command) const;
@@ -59,17 +61,15 @@ class PipeWireServer {
                               const std::string& sink = "out") const;
 
   private:
-    pid_t spawn(const std::vector<std::string>& argv);
-    bool waitForSocket(const std::string& path, pid_t pid, const char* what);
-    void finish(pid_t& pid);
+    std::vector<std::string> environment() const;
+    std::unique_ptr<ServerProcess> spawn(const std::vector<std::string>& argv);
+    bool waitForSocket(const std::string& path, ServerProcess* server, const char* what);
 
     std::string folder_;
-    std::string log_;
     std::string bus_;
-    pid_t group_ = -1;
-    pid_t dbus_ = -1;
-    pid_t pipewire_ = -1;
-    pid_t wireplumber_ = -1;
+    std::unique_ptr<ServerProcess> dbus_;
+    std::unique_ptr<ServerProcess> pipewire_;
+    std::unique_ptr<ServerProcess> wireplumber_;
     std::string why_;
 };
 
