@@ -88,7 +88,7 @@ class PulseOutputTest : public ::testing::Test {
 // buffer or longer (after the stream's first second).
 test::Stall Stalled(const test::StallWatch& watch, const PulseOutput& output, double buffer) {
     const auto half = std::chrono::milliseconds(std::lround(buffer * 500));
-    if (const auto stall = watch.stall(std::min(half, test::kStallThreshold)); stall.seen) {
+    if (auto stall = watch.stall(std::min(half, test::kStallThreshold)); stall.seen) {
         return stall;
     }
     return test::StallIf(
