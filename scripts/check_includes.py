@@ -127,7 +127,7 @@ def check(root):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     faults = check(os.path.abspath(root))
-    return report(faults, "{count} include rule fault(s)",
+    return report(faults, f"{len(faults)} include rule fault(s)",
                   "include rule: no upward include, no cycle")
 
 

@@ -141,7 +141,7 @@ def main():
             why = fault(span, tree)
             if why:
                 faults.append(f"{shown}:{number}: `{span}`: {why}")
-    return report(faults, "{count} name(s) the pages quote are not in the tree",
+    return report(faults, f"{len(faults)} name(s) the pages quote are not in the tree",
                   "every name the pages quote is in the tree")
 
 

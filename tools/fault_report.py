@@ -3,12 +3,12 @@ one line that sums up, and the exit status (1 when there are faults)."""
 
 
 def report(faults, found, clean):
-    """Prints `faults`, then `found` ("{count}" stands for their number) when
-    there are any, else `clean`; returns the exit status."""
+    """Prints `faults`, then `found` when there are any, else `clean`;
+    returns the exit status."""
     for fault in faults:
         print(fault)
     if faults:
-        print(found.format(count=len(faults)))
+        print(found)
         return 1
     print(clean)
     return 0
