@@ -24,7 +24,6 @@
 
 #include "bench/bench_support.h"
 #include "bench/own_port_rig.h"
-#include "tests/support/jack_server.h"
 
 namespace {
 
@@ -144,14 +143,9 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[i]);
         }
     }
-    std::string why;
-    const auto server = test::JackServer::Start(why, period);
-    if (!server) {
-        std::fprintf(stderr, "no JACK server: %s\n", why.c_str());
-        return 1;
-    }
     SteadyClock clock;
-    bench::PrintTimerFloor(clock);
+    const auto server = bench::StartJackAndPrintFloor(clock, period);
+    if (!server) return 1;
     std::printf(
         "JACK dummy backend, 48000 Hz, period %d frames (%.2f ms); Composer \"Standard\", "
         "tempo 120, %.0f s per run, %s\n",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "settings/ini_settings_store.h"
 #include "sound/default_midi_system.h"
 #include "tests/support/jack_peer.h"
+#include "tests/support/jack_server.h"
 
 // The Composer wired as its window wires it, playing through Orvane's own
 // JACK port and, unless told otherwise, the built-in synthesizer's "file"
@@ -94,5 +96,20 @@ class OwnPortRig {
     std::unique_ptr<test::JackPeer> recorder_;
     bool ready_ = false;
 };
+
+// Starts the benchmark's own JACK server with `period` frames, then prints the
+// machine's timer floor; nullptr, with the reason on stderr, when the server
+// does not come up.
+inline std::unique_ptr<test::JackServer> StartJackAndPrintFloor(const Clock& clock,
+                                                                int period = 256) {
+    std::string why;
+    auto server = test::JackServer::Start(why, period);
+    if (!server) {
+        std::fprintf(stderr, "no JACK server: %s\n", why.c_str());
+        return nullptr;
+    }
+    PrintTimerFloor(clock);
+    return server;
+}
 
 }  // namespace orvane::bench

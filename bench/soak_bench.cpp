@@ -38,7 +38,6 @@
 #include "composer/screen/composer_screen.h"
 #include "composer/screen/screen_input.h"
 #include "composer/take_recovery.h"
-#include "tests/support/jack_server.h"
 
 namespace {
 
@@ -294,14 +293,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::string why;
-    const auto server = test::JackServer::Start(why);
-    if (!server) {
-        std::fprintf(stderr, "no JACK server: %s\n", why.c_str());
-        return 1;
-    }
     SteadyClock clock;
-    bench::PrintTimerFloor(clock);
+    const auto server = bench::StartJackAndPrintFloor(clock);
+    if (!server) return 1;
     std::printf(
         "Composer \"Standard\", tempo %d, record mode, melody moving, %s; %.1f minutes;\n"
         "built-in synthesizer (file driver) and Orvane:out on JACK (dummy backend, "

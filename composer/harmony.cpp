@@ -84,7 +84,7 @@ void PadMapping::MapPointer(float x, float y) {
 }
 
 int PadMapping::PointerNote(const Harmony& harmony) const {
-    return kMelodyBaseNote + harmony.ScaleOffset(PointerDistance / 10, ScaleName);
+    return kMelodyBaseNote + harmony.ScaleOffset(PointerDistance / kPadBandWidth, ScaleName);
 }
 
 int ChordForAngle(float a) {
@@ -112,7 +112,7 @@ void PadMapping::ChordFromPointer(int currentChord) {
         if (dx < 0) angle += 3.14;
     }
     PointerAngle = static_cast<float>(angle);
-    const int chosen = PointerDistance <= 40 ? currentChord : ChordForAngle(PointerAngle);
+    const int chosen = PointerDistance <= kPadDeadZone ? currentChord : ChordForAngle(PointerAngle);
     if (chosen != currentChord) RequestedChord = chosen;
 }
 

@@ -7,6 +7,11 @@ namespace orvane {
 
 inline constexpr int kChordCount = 7;
 inline constexpr int kMelodyBaseNote = 48;
+// The pad: every kPadBandWidth pixels out from the centre the melody moves a
+// note; within kPadDeadZone pixels of it the chord stays as it is, and the
+// spokes start at its edge.
+inline constexpr int kPadBandWidth = 10;
+inline constexpr int kPadDeadZone = 40;
 
 // Labels of the chord degrees 0..6, the seven triads of C major.
 extern const std::array<std::string, kChordCount> kChordNames;

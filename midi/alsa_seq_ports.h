@@ -40,7 +40,7 @@ class AlsaSeqOwnPorts final : public OwnPortsClient {
     bool connectSource(const std::string& name) override;
 
     // Room for a sender a little late: the sequencer itself has no period.
-    static constexpr double kLatencySeconds = 0.008;
+    static constexpr double kLatencySeconds = kLateSenderMargin;
 
   private:
     // A change of the clock at a moment (a Clock reading): a run from there

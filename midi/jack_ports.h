@@ -45,7 +45,7 @@ class JackOwnPorts final : public OwnPortsClient {
     // Seconds from a message's due time to its frame: a period, in which the
     // process callback takes it up, and room for a sender a little late.
     double latency() const;
-    static constexpr double kMarginSeconds = 0.008;
+    static constexpr double kMarginSeconds = kLateSenderMargin;
     // Shorter clock periods than this (tempo 2000) are taken for a mistake.
     static constexpr double kShortestClockPeriod = 60.0 / 2000 / 24;
     // Messages written at the start of a period because their frame had

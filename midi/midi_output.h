@@ -12,6 +12,11 @@ namespace orvane {
 // A message's due time is a Clock reading; kDueNow asks for "as soon as can be".
 inline constexpr double kDueNow = -std::numeric_limits<double>::infinity();
 
+// How long after its due time an output that schedules a message plays it:
+// room for a sender a few milliseconds late. The built-in synthesizer and
+// Orvane's own ports keep the same margin, so that they sound together.
+inline constexpr double kLateSenderMargin = 0.008;
+
 // One open MIDI output. Closing is destroying it.
 class MidiOutput {
   public:

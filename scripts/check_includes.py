@@ -15,6 +15,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from fault_report import report  # noqa: E402
+
 # Folder (relative to the root) -> layer. The longest folder that holds a
 # file is its folder.
 LAYERS = {
@@ -124,13 +127,8 @@ def check(root):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     faults = check(os.path.abspath(root))
-    for fault in faults:
-        print(fault)
-    if faults:
-        print(f"{len(faults)} include rule fault(s)")
-        return 1
-    print("include rule: no upward include, no cycle")
-    return 0
+    return report(faults, f"{len(faults)} include rule fault(s)",
+                  "include rule: no upward include, no cycle")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Brings a Debian 12 machine to the point where Orvane builds: installs the
-# missing packages, then configures and builds one of the two build trees.
+# missing packages, then configures and builds the build tree of one preset.
 #   scripts/setup.sh app      release build in build/
 #   scripts/setup.sh test     sanitizer build with the tests in build-test/,
 #                             warnings as errors

@@ -42,10 +42,6 @@ constexpr double kGain = 0.134;
 // what is cut stays more than 35 dB under the music at every moment.
 constexpr int kPolyphony = 80;
 
-// However often the server runs dry, the buffer grows no further: past this
-// a note would answer the hand too late to play.
-constexpr double kMaxLatencySeconds = 0.200;
-
 // The rate every synth is made at; an output may move it (followSampleRate).
 constexpr int kSampleRate = 44100;
 
@@ -332,7 +328,7 @@ std::unique_ptr<AudioOutput> BuiltinSynth::createOutput(const std::string& drive
     if (driver == "pulseaudio") {
         PulseOutput::Options options;
         options.latencySeconds = config.latencySeconds;
-        options.maxLatencySeconds = std::max(config.latencySeconds, kMaxLatencySeconds);
+        options.maxLatencySeconds = std::max(config.latencySeconds, options.maxLatencySeconds);
         return adopt(PulseOutput::Start(render, sampleRate_, options));
     }
     if (driver == "pipewire") {

@@ -11,6 +11,7 @@
 #include "platform/result.h"
 #include "sound/audio_output.h"
 #include "sound/message_queue.h"
+#include "sound/pulse_output.h"
 #include "sound/stop_fade.h"
 #include "sound/synth_schedule.h"
 
@@ -96,11 +97,8 @@ class BuiltinSynth {
         // "jack": the ports go to the system's playback ports.
         bool jackConnect = true;
     };
-    // The buffer a PulseAudio server is first asked to hold: short enough
-    // that a note answers the hand before a player hears it late. The output
-    // grows it on a machine that cannot keep it filled, and brings it back
-    // after a quiet spell.
-    static constexpr double kDefaultLatencySeconds = 0.015;
+    // The buffer a PulseAudio server is first asked to hold.
+    static constexpr double kDefaultLatencySeconds = PulseOutput::kDefaultLatencySeconds;
 
     // The drivers a start tries, in order: the one configured, else PipeWire
     // where a PipeWire daemon answers on the session's socket, then

@@ -35,9 +35,18 @@ namespace orvane {
 // server is back.
 class PulseOutput final : public AudioOutput {
   public:
+    // The buffer first asked of the server: short enough that a note answers
+    // the hand before a player hears it late. The output grows it on a
+    // machine that cannot keep it filled, and brings it back after a quiet
+    // spell.
+    static constexpr double kDefaultLatencySeconds = 0.015;
+    // However often the server runs dry, the buffer grows no further: past
+    // this a note would answer the hand too late to play.
+    static constexpr double kMaxLatencySeconds = 0.200;
+
     struct Options {
-        double latencySeconds = 0.020;
-        double maxLatencySeconds = 0.120;
+        double latencySeconds = kDefaultLatencySeconds;
+        double maxLatencySeconds = kMaxLatencySeconds;
         // An underrun this soon after the last one grows the buffer.
         double recurSeconds = 10.0;
         // After this long without an underrun the buffer shrinks a step.

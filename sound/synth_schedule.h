@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "midi/midi_output.h"
 #include "midi/short_message.h"
 #include "platform/clock.h"
 
@@ -68,7 +69,7 @@ class SynthSchedule {
     // How long after its due time a message sounds, beyond the latency of the
     // audio output: room for a caller that is a few milliseconds late and for
     // the audio thread's bursts.
-    static constexpr double kLatencySeconds = 0.008;
+    static constexpr double kLatencySeconds = kLateSenderMargin;
     // Messages that can wait at once: many seconds of a busy accompaniment.
     static constexpr std::size_t kCapacity = 4096;
     // The frame of a message to be played at the next block.

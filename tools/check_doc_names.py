@@ -31,6 +31,8 @@ import os
 import re
 import sys
 
+from fault_report import report
+
 SOURCE_SUFFIXES = (".h", ".cpp", ".cmake", ".py", ".sh", ".json", ".ui", ".ts")
 SOURCE_NAMES = ("CMakeLists.txt",)
 # Extensions that make a span a path. Not those of the user's own files
@@ -132,19 +134,15 @@ def main():
         print("usage: " + __doc__.strip().splitlines()[-1].strip(), file=sys.stderr)
         return 2
     tree = Tree(os.path.abspath(sys.argv[1]))
-    faults = 0
+    faults = []
     for page in sys.argv[2:]:
         shown = os.path.relpath(page, tree.root)
         for number, span in spans(page):
             why = fault(span, tree)
             if why:
-                faults += 1
-                print(f"{shown}:{number}: `{span}`: {why}")
-    if faults:
-        print(f"{faults} name(s) the pages quote are not in the tree")
-        return 1
-    print("every name the pages quote is in the tree")
-    return 0
+                faults.append(f"{shown}:{number}: `{span}`: {why}")
+    return report(faults, f"{len(faults)} name(s) the pages quote are not in the tree",
+                  "every name the pages quote is in the tree")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@ Usage: tools/check_patterns.py [DATA_DIR] [--show]
 import sys
 from pathlib import Path
 
+from fault_report import report
+
 STEPS = 32
 DRUM = set("!x-")
 ACCENT = set("abc-")
@@ -137,12 +139,10 @@ def main(argv):
         check_instrument_names(names, faults)
     else:
         faults.append("ovd001.dat: missing")
-    for fault in faults:
-        print(fault)
     files = 15 + 5 * len(SECTIONS) + 1
-    print(f"{files - len({f.split(':')[0].split()[0] for f in faults})} files clean, "
-          f"{len(faults)} faults")
-    return 1 if faults else 0
+    summary = (f"{files - len({f.split(':')[0].split()[0] for f in faults})} files clean, "
+               f"{len(faults)} faults")
+    return report(faults, summary, summary)
 
 
 if __name__ == "__main__":

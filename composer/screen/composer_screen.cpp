@@ -33,7 +33,7 @@ std::string TempoText(int tempo) {
 
 PanelTexts ComposePanelTexts(const ComposerScreenInput& input) {
     PanelTexts texts;
-    if (input.CurrentChord >= 0 && input.CurrentChord < kChords) {
+    if (input.CurrentChord >= 0 && input.CurrentChord < kChordCount) {
         texts.chord = input.ChordNames[input.CurrentChord];
     }
     texts.tempo = TempoText(input.Tempo);

@@ -56,7 +56,7 @@ void Blend(Surface& target, const QImage& layer, const QRect& area) {
 
 template <typename F>
 void ForEachChord(std::uint8_t chords, F f) {
-    for (int i = 0; i < kChords; ++i) {
+    for (int i = 0; i < kChordCount; ++i) {
         if (chords & (1u << i)) f(i);
     }
 }
@@ -68,12 +68,12 @@ void ForEachChord(std::uint8_t chords, F f) {
 Layers::Layers(const Pictures& pictures) : pictures_(pictures) {
     scratch_.setBackColor(kUntouched);
     scratch_.clear();
-    for (int i = 0; i < kChords; ++i) {
+    for (int i = 0; i < kChordCount; ++i) {
         DrawNameSpoke(scratch_, i);
         DrawDarkSpoke(scratch_, i);
     }
     spokes_ = OpaqueWhereDrawn(scratch_.image(), kUntouched);
-    for (int chord = 0; chord < kChords; ++chord) panelFor(RecommendedChords(chord));
+    for (int chord = 0; chord < kChordCount; ++chord) panelFor(RecommendedChords(chord));
     for (int k = 0; k <= kButtonCount; ++k) buttonColumn(k);
 }
 
@@ -113,7 +113,7 @@ std::vector<bool> Layers::inkedArea(int i) {
 bool Layers::spokesCross(int i, const std::vector<bool>& area) {
     scratch_.setBackColor(kUntouched);
     scratch_.clear();
-    for (int j = 0; j < kChords; ++j) {
+    for (int j = 0; j < kChordCount; ++j) {
         if (j > i) DrawNameSpoke(scratch_, j);
         if (j >= i) DrawDarkSpoke(scratch_, j);
     }
@@ -129,7 +129,7 @@ void Layers::measureNames() {
     nameInner_ = kWindowWidth;
     nameOuter_ = 0;
     spokesCrossNames_ = false;
-    for (int i = 0; i < kChords; ++i) {
+    for (int i = 0; i < kChordCount; ++i) {
         const std::vector<bool> area = inkedArea(i);
         QRect rect;
         for (int k = 0; k < static_cast<int>(area.size()); ++k) {
@@ -160,11 +160,11 @@ Layers::Pad Layers::buildPad(std::optional<int> band) {
     Pad pad;
     pad.hasRing = band.has_value();
     startPad(band);
-    for (int i = 0; i < kChords; ++i) {
+    for (int i = 0; i < kChordCount; ++i) {
         DrawNameSpoke(scratch_, i);
         DrawDarkSpoke(scratch_, i);
     }
-    for (int i = 0; i < kChords; ++i) pad.underNames[i] = scratch_.image().copy(nameRects_[i]);
+    for (int i = 0; i < kChordCount; ++i) pad.underNames[i] = scratch_.image().copy(nameRects_[i]);
     startPad(band);
     scratch_.setFontName(kPanelFont);
     DrawSpokesAndNames(scratch_, *names_);
@@ -187,13 +187,13 @@ const Layers::Pad& Layers::padFor(int band) {
 // The names whose area meets `area`, and those whose area meets theirs.
 std::uint8_t Layers::namesNear(const QRect& area) const {
     std::uint8_t near = 0;
-    for (int i = 0; i < kChords; ++i) {
+    for (int i = 0; i < kChordCount; ++i) {
         if (nameRects_[i].intersects(area)) near |= 1u << i;
     }
     for (bool grown = near != 0; grown;) {
         grown = false;
-        for (int i = 0; i < kChords; ++i) {
-            for (int j = 0; j < kChords; ++j) {
+        for (int i = 0; i < kChordCount; ++i) {
+            for (int j = 0; j < kChordCount; ++j) {
                 const bool joins = (near & (1u << j)) && !(near & (1u << i)) &&
                                    nameRects_[i].intersects(nameRects_[j]);
                 if (joins) {
@@ -210,7 +210,7 @@ std::uint8_t Layers::namesNear(const QRect& area) const {
 void Layers::putSpokesBackOnRing(Surface& pic, int band) const {
     const double r = band + 5;
     if (r < 40 - 8 || r > 212 + 8) return;
-    for (int i = 0; i < kChords; ++i) {
+    for (int i = 0; i < kChordCount; ++i) {
         for (double a : {double(NameSpokeAngle(i)), double(DarkSpokeAngle(i))}) {
             const int x = static_cast<int>(std::lround(kPadCentre + r * std::cos(a)));
             const int y = static_cast<int>(std::lround(kPadCentre + r * std::sin(a)));

@@ -43,7 +43,7 @@ class Layers {
   private:
     struct Pad {
         QImage withNames;
-        std::array<QImage, kChords> underNames;  // each name's area as it is before the names
+        std::array<QImage, kChordCount> underNames;  // each name's area as it is before the names
         bool hasRing = false;
     };
     struct Panel {
@@ -74,7 +74,7 @@ class Layers {
     QImage spokes_;                  // every spoke pixel opaque
     QImage spokesBesideNames_;       // the same, transparent under the names
     std::vector<bool> nameMask_;     // pad pixels that a name may change
-    std::array<QRect, kChords> nameRects_{};
+    std::array<QRect, kChordCount> nameRects_{};
     double nameInner_ = 0, nameOuter_ = 0;  // radii of the names' pixels
     bool spokesCrossNames_ = false;         // a spoke drawn after a name lies on it
 

@@ -47,7 +47,7 @@ float DarkSpokeAngle(int i) {
 }
 
 int PitchBand(int pointerDistance) {
-    return pointerDistance / 10 * 10;
+    return pointerDistance / kPadBandWidth * kPadBandWidth;
 }
 
 int ChordDegrees(int chord) {
@@ -107,15 +107,15 @@ void DrawCrossHair(Surface& s, int x, int y) {
 }
 
 void DrawNameSpoke(Surface& s, int i) {
-    RadialLine(s, 40, 212, NameSpokeAngle(i), kSpokeLight);
+    RadialLine(s, kPadDeadZone, 212, NameSpokeAngle(i), kSpokeLight);
 }
 
 void DrawDarkSpoke(Surface& s, int i) {
-    RadialLine(s, 40, 212, DarkSpokeAngle(i), kSpokeDark);
+    RadialLine(s, kPadDeadZone, 212, DarkSpokeAngle(i), kSpokeDark);
 }
 
 void DrawSpokeName(Surface& s, int i, const ChordNameList& names) {
-    const std::string& name = names[(kChords - i) % kChords];
+    const std::string& name = names[(kChordCount - i) % kChordCount];
     s.setForeColor(kNameGrey);
     s.setFontSize(10);
     const TextPlace at = ChordNamePlace(s, i, name);
@@ -124,7 +124,7 @@ void DrawSpokeName(Surface& s, int i, const ChordNameList& names) {
 }
 
 void DrawSpokesAndNames(Surface& s, const ChordNameList& names) {
-    for (int i = 0; i < kChords; ++i) {
+    for (int i = 0; i < kChordCount; ++i) {
         DrawNameSpoke(s, i);
         DrawSpokeName(s, i, names);
         DrawDarkSpoke(s, i);
@@ -132,7 +132,7 @@ void DrawSpokesAndNames(Surface& s, const ChordNameList& names) {
 }
 
 void DrawPointerLine(Surface& s, float pointerAngle) {
-    RadialLine(s, 40, 212, pointerAngle, kPointerBlue);
+    RadialLine(s, kPadDeadZone, 212, pointerAngle, kPointerBlue);
 }
 
 void DrawMarker(Surface& s, int markerAngle) {
@@ -203,7 +203,7 @@ void DrawHighlight(Surface& s, int chord) {
 }
 
 void DrawHighlights(Surface& s, std::uint8_t chords) {
-    for (int k = 0; k < kChords; ++k) {
+    for (int k = 0; k < kChordCount; ++k) {
         if (chords & (1u << k)) DrawHighlight(s, k);
     }
 }

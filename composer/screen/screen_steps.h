@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "composer/harmony.h"
 #include "composer/window_layout.h"
 #include "platform/surface.h"
 
@@ -13,7 +14,6 @@
 // build its cached layers, so cached and plain frames share every pixel.
 namespace orvane::screen {
 
-inline constexpr int kChords = 7;
 inline constexpr int kCrossArm = 5;
 
 inline constexpr Rgb kWhite{255, 255, 255};
@@ -30,7 +30,7 @@ inline const std::string kPanelFont = "Arial Black";
 inline const std::string kButtonFont = "Arial";
 inline constexpr double kButtonFontSize = 9;
 
-using ChordNameList = std::array<std::string, kChords>;
+using ChordNameList = std::array<std::string, kChordCount>;
 
 // The three pictures whose rectangles the screen copies: the pad's centre,
 // the lamp sheet (on / off columns; MIDI, REC, PLAY rows) and the button

@@ -16,6 +16,9 @@ import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "tools"))
+from fault_report import report  # noqa: E402
+
 
 def messages(ts_path):
     for context in ET.parse(ts_path).getroot().iter("context"):
@@ -63,13 +66,8 @@ def main():
               if "lacks Q_OBJECT macro" in line]
 
     found = sorted(set(committed) | set(updated) | set(no_moc))
-    for line in found:
-        print(line)
-    if found:
-        print(f"{len(found)} problem(s) in {ts_file}")
-        return 1
-    print("every text has its English translation")
-    return 0
+    return report(found, f"{len(found)} problem(s) in {ts_file}",
+                  "every text has its English translation")
 
 
 if __name__ == "__main__":
