@@ -48,7 +48,7 @@ char MarkerOf(const ShortMessage& m) {
 // many bars long as asked, and anything else given by its line.
 std::vector<std::string> SectionFile(size_t row, int bars,
                                      const std::map<size_t, std::string>& lines = {}) {
-    const auto steps = static_cast<size_t>(bars * kBar);
+    const auto steps = static_cast<size_t>(bars) * static_cast<size_t>(kBar);
     std::vector<std::string> file(kSectionLineCount, std::string(steps, '-'));
     file[row] = std::string(steps, '!');
     for (const auto& [index, line] : lines) file[index] = line;
